@@ -1,0 +1,2 @@
+const greet = (name: string): string => `Hello, ${name}!`;
+console.log(greet("qv"), QV.version);

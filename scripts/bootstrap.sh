@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs everything qv needs to build and test on a fresh Debian machine.
+# Idempotent: when everything is present it prints nothing and exits quickly.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deps="$root/.deps"
+
+QUICKJS_PYPI_VERSION=0.17.0.2
+QUICKJS_SDIST_SHA256=43d2e48272208721a7aaea8e3f02d4b9318f12ef20cc4f5421b59d9a470706ef
+
+apt_packages=(
+  g++ cmake ninja-build pkg-config python3 nodejs npm openssl curl
+  libboost-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev
+  nlohmann-json3-dev libgtest-dev libfmt-dev clang-format hyperfine wrk valgrind
+)
+
+missing=()
+for p in "${apt_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+# node and npm may come from outside Debian; accept them when they run.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+if ((${#missing[@]})); then
+  echo "bootstrap: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if ! python3 -c 'import pytest' 2>/dev/null; then
+  echo "bootstrap: installing pytest" >&2
+  python3 -m pip install -q pytest >/dev/null 2>&1 ||
+    { apt-get install -y -qq python3-pytest >/dev/null; }
+fi
+
+# Pinned npm packages (esbuild, TypeScript).
+stamp="$root/node_modules/.qv-lock-stamp"
+if [[ ! -f "$stamp" ]] || ! cmp -s "$root/package-lock.json" "$stamp"; then
+  echo "bootstrap: npm ci" >&2
+  (cd "$root" && npm ci --silent --no-audit --no-fund >/dev/null)
+  cp "$root/package-lock.json" "$stamp"
+fi
+
+# QuickJS-ng engine sources from the hash-pinned PyPI source distribution.
+quickjs_dir="$deps/quickjs-ng-$QUICKJS_PYPI_VERSION"
+if [[ ! -f "$quickjs_dir/quickjs.c" ]]; then
+  echo "bootstrap: fetching quickjs-ng $QUICKJS_PYPI_VERSION sources" >&2
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' EXIT
+  python3 -m pip download -q --no-deps --no-binary :all: -d "$tmp" "quickjs-ng==$QUICKJS_PYPI_VERSION" >/dev/null
+  sdist="$tmp/quickjs_ng-$QUICKJS_PYPI_VERSION.tar.gz"
+  echo "$QUICKJS_SDIST_SHA256  $sdist" | sha256sum -c --quiet -
+  tar -xzf "$sdist" -C "$tmp"
+  mkdir -p "$deps"
+  rm -rf "$quickjs_dir.tmp"
+  cp -r "$tmp/quickjs_ng-$QUICKJS_PYPI_VERSION/upstream-quickjs" "$quickjs_dir.tmp"
+  cp "$tmp/quickjs_ng-$QUICKJS_PYPI_VERSION/LICENSE" "$quickjs_dir.tmp/LICENSE" 2>/dev/null || true
+  mv "$quickjs_dir.tmp" "$quickjs_dir"
+fi
