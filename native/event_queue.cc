@@ -1,0 +1,86 @@
+#include "event_queue.h"
+
+#include <algorithm>
+#include <future>
+#include <vector>
+
+namespace qv {
+
+class EventQueue::Offer {
+ public:
+  Offer(Step step, Completion completion)
+      : step(std::move(step)), completion(std::move(completion)) {}
+  Step step;
+  Completion completion;
+};
+
+EventQueue::~EventQueue() { close(); }
+
+EventQueue::OfferHandle EventQueue::offer(Step step, Completion completion) {
+  auto handle = std::make_shared<Offer>(std::move(step), std::move(completion));
+  {
+    std::lock_guard lock(mutex_);
+    if (!closed_) {
+      offers_.push_back(handle);
+      ready_.notify_one();
+      return handle;
+    }
+  }
+  handle->completion(false);
+  return handle;
+}
+
+void EventQueue::withdraw(const OfferHandle& offer) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find(offers_.begin(), offers_.end(), offer);
+    if (it == offers_.end()) return;
+    offers_.erase(it);
+  }
+  offer->completion(false);
+}
+
+bool EventQueue::send(Step step) {
+  std::promise<bool> taken;
+  auto result = taken.get_future();
+  offer(std::move(step), [&taken](bool ok) { taken.set_value(ok); });
+  return result.get();
+}
+
+bool EventQueue::runOne(std::optional<std::chrono::milliseconds> limit) {
+  OfferHandle next;
+  {
+    std::unique_lock lock(mutex_);
+    auto ready = [this] { return !offers_.empty() || closed_; };
+    if (limit) {
+      ready_.wait_for(lock, *limit, ready);
+    } else {
+      ready_.wait(lock, ready);
+    }
+    if (offers_.empty()) return false;
+    next = std::move(offers_.front());
+    offers_.pop_front();
+  }
+  next->completion(true);
+  next->step();
+  return true;
+}
+
+void EventQueue::close() {
+  std::deque<OfferHandle> abandoned;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    abandoned.swap(offers_);
+  }
+  ready_.notify_all();
+  for (const OfferHandle& offer : abandoned) offer->completion(false);
+}
+
+bool EventQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+}  // namespace qv

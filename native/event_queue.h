@@ -1,0 +1,61 @@
+// The event queue of an engine session: the only way other threads hand work
+// to the engine thread. It is unbuffered in effect: a step counts as delivered
+// only when the engine thread takes it while waiting for events, so a sender
+// always learns whether its step ran or was given up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace qv {
+
+class EventQueue {
+ public:
+  using Step = std::function<void()>;
+  // Called exactly once per offer: with true on the engine thread just before
+  // the step runs, or with false when the offer is withdrawn or the queue is
+  // closed first. It must not block and must not call back into the queue.
+  using Completion = std::function<void(bool taken)>;
+
+  class Offer;
+  using OfferHandle = std::shared_ptr<Offer>;
+
+  EventQueue() = default;
+  EventQueue(const EventQueue&) = delete;
+  EventQueue& operator=(const EventQueue&) = delete;
+  ~EventQueue();
+
+  // Any thread except the engine thread. Offers step to the engine thread. On a
+  // closed queue the completion runs at once, with false, on the calling thread.
+  OfferHandle offer(Step step, Completion completion);
+
+  // Gives up an offer that the engine thread has not taken yet: its completion
+  // runs with false on the calling thread. Does nothing once it was taken.
+  void withdraw(const OfferHandle& offer);
+
+  // Blocking form of offer for threads that may wait: true once the engine
+  // thread has taken the step, false when the queue closed first.
+  bool send(Step step);
+
+  // Engine thread: waits for one step and runs it. A limit of nullopt waits
+  // without a time limit. Returns whether a step ran.
+  bool runOne(std::optional<std::chrono::milliseconds> limit);
+
+  // Raises the done signal: every waiting offer completes with false and every
+  // later offer fails at once. Idempotent.
+  void close();
+  bool closed() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<OfferHandle> offers_;
+  bool closed_ = false;
+};
+
+}  // namespace qv
