@@ -1,0 +1,55 @@
+// The per-session record that the engine thread shares with the HTTP host's
+// threads: listeners, pending requests, the id sequence, the event queue and
+// the session's fatal error.
+#pragma once
+
+#include <quickjs.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "base.h"
+#include "event_queue.h"
+
+namespace qv {
+
+class HttpListener;  // an open TCP listener and the server behind it
+class ReplySlot;     // the one-slot reply queue of one request
+
+// Created by the engine session and reachable from host functions through
+// JS_GetContextOpaque. HTTP threads hold it through shared_ptr, so it outlives
+// the session until the last of them lets go; after the session they only see
+// a closed event queue.
+class HttpHost : public std::enable_shared_from_this<HttpHost> {
+ public:
+  explicit HttpHost(JSContext* ctx);
+  HttpHost(const HttpHost&) = delete;
+  HttpHost& operator=(const HttpHost&) = delete;
+  ~HttpHost();
+
+  static HttpHost& of(JSContext* ctx) { return *static_cast<HttpHost*>(JS_GetContextOpaque(ctx)); }
+
+  JSContext* const ctx;
+  JSValue bridge = JS_UNDEFINED;  // owned and freed by the session's teardown
+  std::map<int64_t, std::unique_ptr<HttpListener>> listeners;  // engine thread only
+  std::map<int64_t, std::shared_ptr<ReplySlot>> pending;       // engine thread only
+  std::atomic<int64_t> next{0};
+  EventQueue events;  // closing it raises the session's done signal
+  MaybeError err;     // engine thread only
+
+  // The next listener or request id: 1, 2, 3, ... shared by both kinds.
+  int64_t takeId() { return next.fetch_add(1) + 1; }
+  bool done() const { return events.closed(); }
+  // Whether a listener is open or a request is still pending.
+  bool busy() const { return !listeners.empty() || !pending.empty(); }
+
+  // Installs the host functions listen (2 arguments), close (1) and respond (2).
+  void bind(JSValueConst hostObject);
+
+  // Raises done, then closes every listener, ignoring errors. Both tables stay.
+  void shutdown();
+};
+
+}  // namespace qv
