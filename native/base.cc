@@ -12,7 +12,12 @@
 namespace qv {
 
 Error Error::wrap(std::string_view context, Error cause) {
-  Error wrapped(std::string(context) + ": " + cause.text_);
+  std::string text = std::string(context) + ": " + cause.text_;
+  return withCause(std::move(text), std::move(cause));
+}
+
+Error Error::withCause(std::string text, Error cause) {
+  Error wrapped(std::move(text));
   wrapped.cause_ = std::make_shared<const Error>(std::move(cause));
   return wrapped;
 }
@@ -90,15 +95,33 @@ std::string quote(std::string_view text) {
       continue;
     }
     switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
       default:
         if (isPrintable(cp)) {
           out.append(text.substr(i, len));

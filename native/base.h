@@ -16,11 +16,13 @@ namespace qv {
 // caller can still ask, for example, whether a file was missing.
 class Error {
  public:
-  explicit Error(std::string text, int sys_errno = 0)
-      : text_(std::move(text)), errno_(sys_errno) {}
+  explicit Error(std::string text, int sys_errno = 0) : text_(std::move(text)), errno_(sys_errno) {}
 
   // "%s: %w" — the context, a colon, a blank and the cause's text.
   static Error wrap(std::string_view context, Error cause);
+  // An error with a text of its own that still wraps cause, for formats that
+  // put the cause's text somewhere else than after a context ("%w; ...").
+  static Error withCause(std::string text, Error cause);
   // Several independent failures, one per line, in the order given.
   static Error join(const std::vector<Error>& errors);
 
@@ -79,7 +81,7 @@ MaybeError writeFile(const std::string& path, std::string_view data, unsigned mo
 
 // Writes data to a new temporary file beside target (name prefix `prefix`),
 // then renames it over target. The temporary file is removed on every failure.
-MaybeError publishFile(const std::string& target, std::string_view data,
-                       std::string_view prefix, unsigned mode = 0644);
+MaybeError publishFile(const std::string& target, std::string_view data, std::string_view prefix,
+                       unsigned mode = 0644);
 
 }  // namespace qv

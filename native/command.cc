@@ -45,7 +45,8 @@ MaybeError printVersion() {
 
 MaybeError printDoctor() {
   std::string text = "ZI Didivur v" + versionText() + "\n";
-  text += "Platform " + std::string(platform::osName()) + "/" + std::string(platform::archName()) + "\n";
+  text += "Platform " + std::string(platform::osName()) + "/" + std::string(platform::archName()) +
+          "\n";
   text += "JavaScript QuickJS-NG\n";
   text += "Compiler " + std::string(bundlerName()) + "\n";
   writeOut(text);

@@ -31,7 +31,8 @@ std::vector<std::string_view> embeddedFilesUnder(std::string_view prefix) {
 
 std::string_view requireEmbeddedFile(std::string_view name) {
   if (auto file = embeddedFile(name)) return *file;
-  std::fprintf(stderr, "qv: embedded file %s is missing from this build\n", std::string(name).c_str());
+  std::fprintf(stderr, "qv: embedded file %s is missing from this build\n",
+               std::string(name).c_str());
   std::abort();
 }
 

@@ -55,8 +55,8 @@ Error jsError(JSContext* ctx) {
   if (!JS_HasException(ctx)) return Error("JavaScript execution failed");
   JsValue exception(ctx, JS_GetException(ctx));
   if (!JS_IsError(exception.get())) return Error("javascript exception");
-  std::string text = memberText(ctx, exception.get(), "name") + ": " +
-                     memberText(ctx, exception.get(), "message");
+  std::string text =
+      memberText(ctx, exception.get(), "name") + ": " + memberText(ctx, exception.get(), "message");
   std::string cause = memberText(ctx, exception.get(), "cause");
   if (!cause.empty()) text += " (cause: " + cause + ")";
   std::string stack = memberText(ctx, exception.get(), "stack");

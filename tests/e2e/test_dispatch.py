@@ -1,0 +1,71 @@
+"""Command dispatch: usage, version, doctor, argument rules and error lines."""
+import pytest
+
+from conftest import run_qv
+
+USAGE = (
+    "ZI Didivur (Quovane Runtime)\n"
+    "\n"
+    "  qv run [--watch] <file> [--] [args...]    Run JavaScript or TypeScript\n"
+    "  qv build [--watch] <file> --outfile <file>     Bundle an application or ES module\n"
+    "  qv fmt [--check] [paths...]          Format source or check formatting in CI\n"
+    "  qv check [files... | -p project]     Check TypeScript types without executing code\n"
+    "  qv test [files...]                   Run tests in isolated JS contexts\n"
+    "  qv init <directory>                  Create an QV Web application with tests\n"
+    "  qv install [--offline]               Install pinned ES modules from qv.json\n"
+    "  qv doctor                            Show the runtime version and platform\n"
+    "  qv --version                         Print the version\n"
+)
+
+
+def test_usage_layout():
+    lines = USAGE.splitlines()
+    assert len(lines) == 11
+    # Descriptions start in column 40, except after the two long synopses.
+    for line in lines[4:]:
+        assert line[39] != " " and line[38] == " ", line
+
+
+@pytest.mark.parametrize("args", [[], ["-h", "run", "x"], ["help"], ["--help"]])
+def test_usage(args):
+    result = run_qv(*args)
+    assert (result.returncode, result.stdout, result.stderr) == (0, USAGE, "")
+
+
+@pytest.mark.parametrize("word", ["--version", "-v"])
+def test_version(word):
+    result = run_qv(word, "ignored")
+    assert (result.returncode, result.stdout, result.stderr) == (0, "ZI Didivur v1.4.0\n", "")
+
+
+def test_doctor():
+    result = run_qv("doctor", "extra")
+    assert result.returncode == 0
+    assert result.stdout == ("ZI Didivur v1.4.0\nPlatform linux/amd64\n"
+                             "JavaScript QuickJS-NG\nCompiler esbuild 0.28.2\n")
+
+
+@pytest.mark.parametrize("args, message", [
+    (["RUN"], 'unknown command "RUN" (see qv --help)'),
+    (["Run"], 'unknown command "Run" (see qv --help)'),
+    ([""], 'unknown command "" (see qv --help)'),
+    (['a"b\\c\n'], 'unknown command "a\\"b\\\\c\\n" (see qv --help)'),
+    (["runx"], 'unknown command "runx" (see qv --help)'),
+    (["run"], "usage: qv run [--watch] <file> [--] [args...]"),
+    (["run", "--watch"], "usage: qv run [--watch] <file> [--] [args...]"),
+    (["build", "--outfile", "dist/app.js", "app.ts"],
+     "usage: qv build [--watch] <file> --outfile <file>"),
+    (["build", "app.ts", "--outfile"], "usage: qv build [--watch] <file> --outfile <file>"),
+    (["build", "app.ts", "-o", "dist/app.js"], "usage: qv build [--watch] <file> --outfile <file>"),
+    (["build", "--watch"], "usage: qv build [--watch] <file> --outfile <file>"),
+    (["install", "--offline", "x"], "usage: qv install [--offline]"),
+    (["install", "--online"], "usage: qv install [--offline]"),
+    (["init"], "usage: qv init <new directory>"),
+    (["init", "a", "b"], "usage: qv init <new directory>"),
+    (["__activate", "only-one"], "expected staging and installation directories"),
+    (["__activate", "a", "b", "c"], "expected staging and installation directories"),
+    (["__run-compiled"], "missing script name"),
+])
+def test_argument_errors(args, message):
+    result = run_qv(*args, input="this must not be read")
+    assert (result.returncode, result.stdout, result.stderr) == (1, "", f"qv: {message}\n")
