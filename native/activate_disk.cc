@@ -1,0 +1,77 @@
+#include "activate_disk.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform.h"
+
+namespace qv {
+
+MaybeError SystemDisk::stat(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return systemError("stat", path, errno);
+  return std::nullopt;
+}
+
+MaybeError SystemDisk::lstat(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return systemError("lstat", path, errno);
+  return std::nullopt;
+}
+
+MaybeError SystemDisk::makeDir(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), mode) != 0) return systemError("mkdir", path, errno);
+  return std::nullopt;
+}
+
+MaybeError SystemDisk::makeDirAll(const std::string& path, unsigned mode) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    return systemError("mkdir", path, ENOTDIR);
+  }
+  std::string parent = platform::parentDir(platform::cleanPath(path));
+  if (parent != path && parent != "." && parent != "/") {
+    if (auto err = makeDirAll(parent, mode)) return err;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int mkdir_errno = errno;
+    // Someone else may have made it meanwhile; a directory is all that is asked for.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
+    return systemError("mkdir", path, mkdir_errno);
+  }
+  return std::nullopt;
+}
+
+Result<std::string> SystemDisk::makeTempDir(const std::string& dir, std::string_view prefix) {
+  std::string pattern = platform::joinPath(dir, std::string(prefix) + "XXXXXX");
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  // mkdtemp creates the directory exclusively with mode 0700.
+  if (!::mkdtemp(buffer.data())) return systemError("mkdir", pattern, errno);
+  return std::string(buffer.data());
+}
+
+MaybeError SystemDisk::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int rename_errno = errno;
+    return Error("rename " + from + " " + to + ": " + std::strerror(rename_errno), rename_errno);
+  }
+  return std::nullopt;
+}
+
+MaybeError SystemDisk::removeAll(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) return systemError("remove", path, ec.value());
+  return std::nullopt;
+}
+
+}  // namespace qv
