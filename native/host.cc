@@ -1,9 +1,98 @@
 #include "host.h"
 
+#include <memory>
+#include <utility>
+
+#include "embedded.h"
+#include "engine.h"
+#include "event_loop.h"
+#include "host_bindings.h"
+#include "http_host.h"
+#include "platform.h"
+#include "platform_stack.h"
+#include "rejections.h"
+#include "timers.h"
+
 namespace qv {
 
-MaybeError evalProgram(const std::string&, const std::string&, const std::vector<std::string>&) {
-  return Error("the engine is not available yet");
+namespace {
+
+// Native stack kept free below the engine's limit, as a share of what the
+// thread has left: frames between two of the engine's checks, and sanitizers.
+constexpr std::size_t kStackReserveDivisor = 4;
+
+// Everything an engine session owns, torn down in a fixed order on every exit:
+// the program value, the bridge, the HTTP host's shutdown, timers and
+// rejections, the context, the runtime.
+class Session {
+ public:
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    program = JsValue();
+    if (host) {
+      JS_FreeValue(ctx, std::exchange(host->bridge, JS_UNDEFINED));
+      host->shutdown();
+    }
+    timers.clear();
+    rejections.clear();
+    if (ctx) JS_FreeContext(ctx);
+    if (rt) JS_FreeRuntime(rt);
+  }
+
+  // Creates the runtime and the context with the session's settings.
+  bool open() {
+    rt = JS_NewRuntime();
+    if (!rt) return false;
+#ifndef NDEBUG
+    JS_SetDumpFlags(rt, JS_DUMP_LEAKS);
+#endif
+    if (std::size_t room = platform::stackRoom()) {
+      JS_SetMaxStackSize(rt, room - room / kStackReserveDivisor);
+    }
+    JS_SetMemoryLimit(rt, 0);
+    JS_SetCanBlock(rt, true);
+    rejections.track(rt);
+    ctx = JS_NewContext(rt);
+    return ctx && timers.install(ctx);
+  }
+
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+  Timers timers;
+  RejectionRecord rejections;
+  std::shared_ptr<HttpHost> host;
+  JsValue program;
+};
+
+// Evaluates the bootstrap script; its result is the bridge.
+MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
+  std::string source(requireEmbeddedFile("modules/host.js"));
+  JSValue bridge = JS_Eval(ctx, source.c_str(), source.size(), "<input>", JS_EVAL_TYPE_GLOBAL);
+  if (JS_IsException(bridge)) return jsError(ctx);
+  host.bridge = bridge;
+  return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError evalProgram(const std::string& scriptName, const std::string& program,
+                       const std::vector<std::string>& scriptArgs) {
+  Session session;
+  if (!session.open()) return Error("could not initialize QuickJS");
+  JSContext* ctx = session.ctx;
+  session.host = std::make_shared<HttpHost>(ctx);
+  JS_SetContextOpaque(ctx, session.host.get());
+  if (MaybeError err = installBindings(ctx, *session.host, scriptArgs)) return err;
+  if (MaybeError err = runBootstrap(ctx, *session.host)) return err;
+  Result<std::string> path = platform::absolutePath(scriptName);
+  if (!path) return path.error();
+  session.program = JsValue(
+      ctx, JS_Eval(ctx, program.c_str(), program.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
+  if (session.program.isException()) return jsError(ctx);
+  LoopParts parts{ctx, *session.host, session.timers, session.rejections};
+  return runEventLoop(parts, session.program.get());
 }
 
 }  // namespace qv

@@ -1,1 +1,76 @@
-"use strict";
+// Bootstrap of every engine session: takes the host object away from the
+// global scope, sets the globals console and QV, and returns the bridge that
+// the HTTP host calls for each request.
+(() => {
+  "use strict";
+  const host = globalThis.__qvHost;
+  delete globalThis.__qvHost;
+
+  // Listener id → request handler.
+  const routes = new Map();
+
+  const format = (item) => {
+    if (item instanceof Error) return String(item) + "\n" + (item.stack ?? "");
+    if (item !== null && typeof item === "object") {
+      try {
+        const json = JSON.stringify(item);
+        if (json !== undefined) return json;
+      } catch {
+        // cycles, BigInt members and the like fall back to the string form
+      }
+      return String(item);
+    }
+    return String(item);
+  };
+
+  const print = (toError, args) => host.print(toError, args.map(format).join(" "));
+
+  globalThis.console = {
+    log: (...args) => print(false, args),
+    info: (...args) => print(false, args),
+    warn: (...args) => print(true, args),
+    error: (...args) => print(true, args),
+  };
+
+  const listen = (hostname, port, handler) => {
+    if (
+      typeof hostname !== "string" ||
+      !Number.isInteger(port) ||
+      port < 0 ||
+      port > 65535 ||
+      typeof handler !== "function"
+    ) {
+      throw new TypeError("Expected a hostname, TCP port and request handler");
+    }
+    const server = host.listen(hostname, port);
+    const id = server.id;
+    routes.set(id, handler);
+    return {
+      port: server.port,
+      close() {
+        if (routes.delete(id)) host.close(id);
+      },
+    };
+  };
+
+  globalThis.QV = Object.freeze({
+    version: host.version,
+    args: Object.freeze(host.args),
+    readText: host.readText,
+    writeText: host.writeText,
+    listen,
+  });
+
+  return {
+    async dispatch(server, id, request) {
+      try {
+        const handler = routes.get(server);
+        const result = await handler(request);
+        host.respond(id, JSON.stringify(result));
+      } catch (error) {
+        console.error(error);
+        host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+      }
+    },
+  };
+})();

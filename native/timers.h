@@ -1,0 +1,67 @@
+// The session's timers (the globals setTimeout and clearTimeout) and the one
+// step of the event loop that runs engine jobs and due timers.
+#pragma once
+
+#include <quickjs.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+class Timers {
+ public:
+  Timers() = default;
+  Timers(const Timers&) = delete;
+  Timers& operator=(const Timers&) = delete;
+  ~Timers() { clear(); }
+
+  // Sets the globals setTimeout(fn, delay, ...args) → id and clearTimeout(id).
+  // The timers must outlive the context or be cleared before it is freed.
+  bool install(JSContext* ctx);
+
+  // Outcomes of loopStep.
+  static constexpr int kThrew = -2;  // a job or timer callback threw; exception pending
+  static constexpr int kIdle = -1;   // no job pending and no timer set
+  static constexpr int kReady = 0;   // more work is ready now
+
+  // Runs every pending job, then at most one timer whose time has come.
+  // Returns kThrew, kIdle, kReady, or the milliseconds until the next timer.
+  int loopStep(JSContext* ctx);
+
+  // Releases every timer's callback and arguments.
+  void clear();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  struct Timer {
+    int32_t id;
+    JSValue fn;
+    std::vector<JSValue> args;
+  };
+
+  static JSValue setTimeout(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int,
+                            void* opaque);
+  static JSValue clearTimeout(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int,
+                              void* opaque);
+  // Runs the earliest timer if it is due; returns kThrew, kReady, or the delay
+  // until it is due (kIdle when no timer is set).
+  int runDueTimer(JSContext* ctx);
+  void release(Timer& timer);
+
+  // Timers in firing order: by due time, ties in the order they were set.
+  using Key = std::pair<Clock::time_point, uint64_t>;
+
+  JSRuntime* rt_ = nullptr;
+  int32_t nextId_ = 1;
+  uint64_t sequence_ = 0;
+  std::map<Key, Timer> queue_;
+  std::unordered_map<int32_t, Key> keyOf_;
+};
+
+}  // namespace qv
