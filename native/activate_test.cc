@@ -28,11 +28,13 @@ class FaultyDisk : public ActivationDisk {
     faults.clear();
     log.clear();
     backupDir.clear();
+    dirModes.clear();
   }
 
   std::set<std::string> faults;
   std::vector<std::string> log;
-  std::string backupDir;  // the backup directory's real path, once made
+  std::string backupDir;                     // the backup directory's real path, once made
+  std::map<std::string, unsigned> dirModes;  // the mode asked for, by directory
 
   MaybeError stat(const std::string& path) override {
     return call("stat " + show(path), [&] { return real_.stat(path); });
@@ -41,9 +43,11 @@ class FaultyDisk : public ActivationDisk {
     return call("lstat " + show(path), [&] { return real_.lstat(path); });
   }
   MaybeError makeDir(const std::string& path, unsigned mode) override {
+    dirModes[show(path)] = mode;
     return call("mkdir " + show(path), [&] { return real_.makeDir(path, mode); });
   }
   MaybeError makeDirAll(const std::string& path, unsigned mode) override {
+    dirModes[show(path)] = mode;
     return call("mkdirall " + show(path), [&] { return real_.makeDirAll(path, mode); });
   }
   Result<std::string> makeTempDir(const std::string& dir, std::string_view prefix) override {
@@ -179,6 +183,9 @@ TEST_F(Activate, FirstActivationMovesItemsInWithoutBackups) {
   EXPECT_EQ(snapshot(inst), kNewItems);
   EXPECT_EQ(snapshot(staging), (Tree{{"bin/", ""}}));
   for (const std::string& line : disk.log) EXPECT_EQ(line.find("<backup>/"), std::string::npos);
+  EXPECT_EQ(disk.dirModes, (std::map<std::string, unsigned>{
+                               {"inst/.install-lock", 0700}, {"inst/bin", 0755}, {"inst", 0755}}));
+  EXPECT_EQ(fs::status(inst + "/bin").permissions() & fs::perms::all, fs::perms(0755));
 }
 
 TEST_F(Activate, ReplacesAllItemsAndRemovesBackupAndLock) {
@@ -332,6 +339,7 @@ TEST_F(Activate, BackupRemovalFailureIsReported) {
   MaybeError err = run();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "removeall <backup>: Permission denied");
+  EXPECT_EQ(fs::status(disk.backupDir).permissions() & fs::perms::all, fs::perms::owner_all);
   Tree expected = kNewItems;
   expected.insert({{".backup-*/", ""},
                    {".backup-*/0", "old qv"},
