@@ -1,0 +1,12 @@
+// SHA-256 digests as lower-case hexadecimal text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The SHA-256 digest of data as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view data);
+
+}  // namespace qv
