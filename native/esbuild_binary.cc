@@ -1,0 +1,84 @@
+#include "esbuild_binary.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "embedded.h"
+#include "platform.h"
+
+#ifndef QV_ESBUILD_SHA256
+#error "QV_ESBUILD_SHA256 must hold the SHA-256 digest of the embedded esbuild binary"
+#endif
+
+namespace qv {
+
+namespace {
+
+// Lower-case hexadecimal SHA-256 of data.
+std::string sha256Hex(std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0xF];
+  }
+  return out;
+}
+
+// The digest computed when qv was built, so start-up does not hash 10 MB.
+constexpr std::string_view kEmbeddedDigest = QV_ESBUILD_SHA256;
+
+MaybeError makeDirectories(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return systemError("mkdir", dir, error.value());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string esbuildBinaryPathIn(const std::string& cacheDir) {
+  std::string name =
+      "esbuild-" + std::string(kEsbuildVersion) + "-" + std::string(kEmbeddedDigest.substr(0, 16));
+  return platform::joinPath(platform::joinPath(platform::joinPath(cacheDir, "qv-runtime"), "bin"),
+                            name);
+}
+
+Result<std::string> esbuildBinaryPath() {
+  auto cacheDir = platform::userCacheDir();
+  if (!cacheDir) return cacheDir.error();
+  std::string path = esbuildBinaryPathIn(*cacheDir);
+  std::string_view binary = requireEmbeddedFile("esbuild");
+
+  // The name holds the digest, so a copy of the right size is the right copy
+  // unless someone edited it in place.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<size_t>(info.st_size) == binary.size() && (info.st_mode & S_IXUSR)) {
+    return path;
+  }
+
+  if (sha256Hex(binary) != kEmbeddedDigest) {
+    return Error("the embedded esbuild binary does not match its SHA-256 digest");
+  }
+  if (auto err = makeDirectories(platform::parentDir(path))) return *err;
+  if (auto err = publishFile(path, binary, ".esbuild-", 0755)) return *err;
+  // Check what reached the disk, not only what was meant to.
+  auto written = readFile(path);
+  if (!written) return written.error();
+  if (sha256Hex(*written) != kEmbeddedDigest) {
+    ::unlink(path.c_str());
+    return Error("SHA-256 mismatch: " + path);
+  }
+  return path;
+}
+
+}  // namespace qv
