@@ -12,7 +12,7 @@ QUICKJS_SDIST_SHA256=43d2e48272208721a7aaea8e3f02d4b9318f12ef20cc4f5421b59d9a470
 apt_packages=(
   g++ cmake ninja-build pkg-config python3 nodejs npm openssl curl
   libboost-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev
-  nlohmann-json3-dev libgtest-dev libfmt-dev clang-format hyperfine wrk valgrind
+  nlohmann-json3-dev libgtest-dev libfmt-dev clang-format hyperfine wrk valgrind time
 )
 
 missing=()

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Start-up cost of one engine session: `qv __run-compiled hello.js < hello.js`
+# for a one-line console.log program, against `node hello.js`, `bun hello.js`
+# and `deno run hello.js` on the same file; then the peak memory (RSS) of qv.
+# bun and deno are installed from npm into the scratch directory; a peer that
+# cannot be installed or started is skipped.
+#
+# Targets: qv at most 1/4 of bun's and 1/20 of node's wall time, peak RSS under 10 MB.
+#
+# Usage: bench/engine_startup.sh [runs]
+# Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
+# directory, e.g. to keep the npm installation between runs).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+qv="$(realpath "${QV_BIN:-$root/build/qv}")"
+runs="${1:-50}"
+scratch="${BENCH_SCRATCH:-$(mktemp -d /tmp/qv-bench-startup-XXXXXX)}"
+mkdir -p "$scratch"
+echo "scratch: $scratch"
+
+for tool in hyperfine python3 node /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+[ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+
+hello="$scratch/hello.js"
+echo 'console.log("hello");' >"$hello"
+
+if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
+  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
+    echo "npm install of bun/deno failed; skipping what is missing" >&2
+fi
+peer_bin() { # name -> path of a working executable, or nothing
+  local bin="$scratch/npm/node_modules/.bin/$1"
+  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
+bun="$(peer_bin bun || true)"
+deno="$(peer_bin deno || true)"
+export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+
+names=() commands=()
+add() { names+=("$1"); commands+=("$2"); }
+add qv "'$qv' __run-compiled '$hello' < '$hello'"
+add node "node '$hello'"
+if [ -n "$bun" ]; then add bun "'$bun' '$hello'"; else echo "bun unavailable: skipped" >&2; fi
+if [ -n "$deno" ]; then add deno "'$deno' run -q '$hello'"; else echo "deno unavailable: skipped" >&2; fi
+
+# Every peer must print the greeting before it is timed.
+for i in "${!names[@]}"; do
+  out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = hello ] ||
+    { echo "${names[$i]} did not print hello: $out" >&2; exit 1; }
+done
+
+args=()
+for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+# Through the shell (for qv's standard input); hyperfine subtracts the shell's own start-up.
+hyperfine --warmup 5 --runs "$runs" --style basic --export-json "$scratch/results.json" \
+  "${args[@]}"
+
+/usr/bin/time -v -o "$scratch/qv-time.txt" "$qv" __run-compiled "$hello" <"$hello" >/dev/null
+
+python3 - "$scratch/results.json" "$scratch/qv-time.txt" <<'EOF'
+import json, re, statistics, sys
+results = json.load(open(sys.argv[1]))["results"]
+medians = {r["command"]: statistics.median(r["times"]) for r in results}
+qv = medians["qv"]
+print("\nhello.js, median wall time:")
+for name, median in medians.items():
+    ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.1f}x"
+    print(f"  {name:5s} {median * 1000:8.2f} ms{ratio}")
+rss_kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)",
+                       open(sys.argv[2]).read()).group(1))
+print(f"\nqv peak RSS: {rss_kb / 1024:.1f} MiB")
+targets = [("qv <= 1/20 of node", medians.get("node"), 20),
+           ("qv <= 1/4 of bun", medians.get("bun"), 4)]
+for label, peer, factor in targets:
+    print(f"  {label}: {'n/a' if peer is None else 'met' if qv * factor <= peer else 'NOT met'}")
+print(f"  peak RSS < 10 MB: {'met' if rss_kb * 1024 < 10_000_000 else 'NOT met'}")
+EOF
