@@ -463,3 +463,15 @@ def test_concurrent_installs_share_one_cache(server, tmp_path):
         assert read(shared_file(digest_of(body))) == body
         for project in projects:
             assert read(project_file(project, digest_of(body))) == body
+
+
+def test_scripts_import_installed_modules_by_name(server, tmp_path):
+    body = b"export const greet = (name) => `hello ${name}`;\n"
+    write_manifest(tmp_path, {"@demo/greeter": serve_module(server, "/greeter.mjs", body)})
+    (tmp_path / "src").mkdir()
+    (tmp_path / "src" / "app.ts").write_text(
+        'import { greet } from "@demo/greeter";\nconsole.log(greet("qv" as string));\n')
+    result = install(tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Verified 1 modules\n", "")
+    result = run_qv("run", "src/app.ts", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "hello qv\n", "")
