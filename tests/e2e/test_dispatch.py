@@ -1,4 +1,6 @@
 """Command dispatch: usage, version, doctor, argument rules and error lines."""
+import json
+
 import pytest
 
 from conftest import run_qv
@@ -69,3 +71,41 @@ def test_doctor():
 def test_argument_errors(args, message):
     result = run_qv(*args, input="this must not be read")
     assert (result.returncode, result.stdout, result.stderr) == (1, "", f"qv: {message}\n")
+
+
+ARGS_PROGRAM = "console.log(JSON.stringify(QV.args));\n"
+
+
+@pytest.mark.parametrize("args, expected", [
+    (["--", "a", "b"], ["a", "b"]),
+    (["--", "--", "a"], ["--", "a"]),
+    (["a", "--", "b"], ["a", "--", "b"]),
+    (["--watch"], ["--watch"]),
+    ([], []),
+])
+def test_run_script_arguments(tmp_path, args, expected):
+    (tmp_path / "app.js").write_text(ARGS_PROGRAM)
+    result = run_qv("run", "app.js", *args, cwd=tmp_path)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert json.loads(result.stdout) == expected
+
+
+def test_run_compiled_passes_arguments_unchanged(tmp_path):
+    result = run_qv("__run-compiled", "app.js", "--", "x", "y", cwd=tmp_path, input=ARGS_PROGRAM)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert json.loads(result.stdout) == ["--", "x", "y"]
+
+
+def test_build_succeeds_silently(tmp_path):
+    (tmp_path / "app.ts").write_text("export const answer: number = 42;\n")
+    result = run_qv("build", "app.ts", "--outfile", "dist/app.js", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "", "")
+    assert "42" in (tmp_path / "dist" / "app.js").read_text()
+
+
+def test_multi_line_error_goes_to_stderr_only(tmp_path):
+    (tmp_path / "app.js").write_text("throw new Error('boom');\n")
+    result = run_qv("run", "app.js", cwd=tmp_path)
+    assert result.returncode == 1 and result.stdout == ""
+    first, *rest = result.stderr.splitlines()
+    assert first == "qv: Error: boom" and rest, result.stderr
