@@ -12,22 +12,20 @@
 
 #include "base.h"
 #include "event_queue.h"
+#include "http_server.h"
 
 namespace qv {
-
-class HttpListener;  // an open TCP listener and the server behind it
-class ReplySlot;     // the one-slot reply queue of one request
 
 // Created by the engine session and reachable from host functions through
 // JS_GetContextOpaque. HTTP threads hold it through shared_ptr, so it outlives
 // the session until the last of them lets go; after the session they only see
 // a closed event queue.
-class HttpHost : public std::enable_shared_from_this<HttpHost> {
+class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSession {
  public:
   explicit HttpHost(JSContext* ctx);
   HttpHost(const HttpHost&) = delete;
   HttpHost& operator=(const HttpHost&) = delete;
-  ~HttpHost();
+  ~HttpHost() override;
 
   static HttpHost& of(JSContext* ctx) { return *static_cast<HttpHost*>(JS_GetContextOpaque(ctx)); }
 
@@ -40,7 +38,7 @@ class HttpHost : public std::enable_shared_from_this<HttpHost> {
   MaybeError err;     // engine thread only
 
   // The next listener or request id: 1, 2, 3, ... shared by both kinds.
-  int64_t takeId() { return next.fetch_add(1) + 1; }
+  int64_t takeId() override { return next.fetch_add(1) + 1; }
   bool done() const { return events.closed(); }
   // Whether a listener is open or a request is still pending.
   bool busy() const { return !listeners.empty() || !pending.empty(); }
@@ -48,8 +46,21 @@ class HttpHost : public std::enable_shared_from_this<HttpHost> {
   // Installs the host functions listen (2 arguments), close (1) and respond (2).
   void bind(JSValueConst hostObject);
 
-  // Raises done, then closes every listener, ignoring errors. Both tables stay.
+  // Raises done, then closes every listener, ignoring errors, and ends every
+  // connection. Both tables stay.
   void shutdown();
+
+ private:
+  friend JSValue hostListen(JSContext*, JSValueConst, JSValueConst*);
+
+  // The steps that the server hands to the engine thread.
+  EventQueue& eventQueue() override { return events; }
+  void dispatch(int64_t listenerId, int64_t requestId, const std::string& requestJson,
+                std::shared_ptr<ReplySlot> slot) override;
+  void cleanUp(int64_t requestId) override { pending.erase(requestId); }
+  void fail(Error error) override;
+
+  std::unique_ptr<HttpServer> server_;  // made by the first listen
 };
 
 }  // namespace qv

@@ -1,0 +1,349 @@
+#include "http_connection.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "http_request.h"
+
+namespace qv {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+}  // namespace
+
+Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId)
+    : server_(server),
+      socket_(std::move(socket)),
+      listenerId_(listenerId),
+      readTimer_(socket_.get_executor()),
+      replyTimer_(socket_.get_executor()) {}
+
+Connection::~Connection() {
+  if (registered_) server_.untrack(registration_);
+}
+
+void Connection::start() {
+  registered_ = server_.track(shared_from_this(), registration_);
+  if (!registered_) {
+    closeSocket();
+    return;
+  }
+  readHeader();  // the first request's header time starts at the connection
+}
+
+void Connection::sessionEnded() {
+  net::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->ended_ = true;
+    if (self->stage_ == Stage::Idle || self->stage_ == Stage::Reading) self->closeSocket();
+  });
+}
+
+template <class OnExpire>
+void Connection::armReadTimer(net::steady_timer::time_point at, OnExpire onExpire) {
+  uint64_t seq = ++readTimerSeq_;
+  readTimer_.expires_at(at);
+  readTimer_.async_wait([self = shared_from_this(), seq, onExpire](beast::error_code ec) {
+    if (ec || seq != self->readTimerSeq_) return;
+    onExpire(*self);
+  });
+}
+
+void Connection::disarmReadTimer() {
+  ++readTimerSeq_;
+  readTimer_.cancel();
+}
+
+void Connection::closeSocket() {
+  stage_ = Stage::Closed;
+  disarmReadTimer();
+  replyTimer_.cancel();
+  beast::error_code ignored;
+  socket_.shutdown(tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+void Connection::awaitRequest() {
+  stage_ = Stage::Idle;
+  if (buffer_.size() > 0) {
+    readHeader();
+    return;
+  }
+  armReadTimer(net::steady_timer::clock_type::now() + server_.limits.idle,
+               [](Connection& self) { self.closeSocket(); });
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+    if (self->stage_ != Stage::Idle) return;
+    if (ec) {
+      self->closeSocket();
+      return;
+    }
+    self->readHeader();
+  });
+}
+
+void Connection::readHeader() {
+  stage_ = Stage::Reading;
+  requestStart_ = net::steady_timer::clock_type::now();
+  readTimedOut_ = false;
+  context_ = ReplyContext{};
+  parser_.emplace();
+  parser_->header_limit(server_.limits.headerBytes);
+  parser_->body_limit(server_.limits.bodyBytes);
+  // A client too slow with its header is cut off without a reply.
+  armReadTimer(requestStart_ + server_.limits.readHeader, [](Connection& self) {
+    self.readTimedOut_ = true;
+    self.closeSocket();
+  });
+  http::async_read_header(
+      socket_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+}
+
+void Connection::onHeader(beast::error_code ec) {
+  if (stage_ != Stage::Reading) return;
+  disarmReadTimer();
+  if (ec == http::error::body_limit) {
+    replyAndClose(413, "Request body too large");
+    return;
+  }
+  if (ec == http::error::header_limit) {
+    replyAndClose(431, "Request Header Fields Too Large");
+    return;
+  }
+  if (ec) {
+    bool dropped = readTimedOut_ || ec == http::error::end_of_stream || ec == net::error::eof ||
+                   ec == net::error::connection_reset || ec == net::error::operation_aborted;
+    if (dropped) {
+      closeSocket();
+    } else {
+      replyAndClose(400, "Bad Request");
+    }
+    return;
+  }
+  const auto& request = parser_->get();
+  context_ = ReplyContext{request.version() == 10 ? 10u : 11u, request.method() == http::verb::head,
+                          request.keep_alive()};
+  if (!parseRequestTarget(view(request.target()))) {
+    replyAndClose(400, "Bad Request");
+    return;
+  }
+  // The body may take what is left of the request's time.
+  armReadTimer(requestStart_ + server_.limits.readRequest, [](Connection& self) {
+    self.readTimedOut_ = true;
+    beast::error_code ignored;
+    self.socket_.cancel(ignored);
+  });
+  if (parser_->is_done()) {
+    onBody({});
+    return;
+  }
+  if (request.version() >= 11 &&
+      boost::iequals(request[http::field::expect], std::string_view("100-continue"))) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
+                     [self = shared_from_this()](beast::error_code ec, size_t) {
+                       if (self->stage_ != Stage::Reading) return;
+                       if (ec) {
+                         self->closeSocket();
+                         return;
+                       }
+                       self->readBody();
+                     });
+    return;
+  }
+  readBody();
+}
+
+void Connection::readBody() {
+  http::async_read(socket_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, size_t) {
+                     if (self->stage_ != Stage::Reading) return;
+                     self->onBody(ec);
+                   });
+}
+
+void Connection::onBody(beast::error_code ec) {
+  disarmReadTimer();
+  if (ec == http::error::body_limit) {
+    replyAndClose(413, "Request body too large");
+    return;
+  }
+  if (ec) {
+    replyAndClose(400, "Invalid request body");
+    return;
+  }
+  auto request = parser_->release();
+  RequestFields fields;
+  fields.method = std::string(request.method_string());
+  fields.target = *parseRequestTarget(view(request.target()));
+  for (const auto& field : request) {
+    fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  }
+  fields.body = std::move(request.body());
+  beginExchange(requestJson(fields));
+}
+
+void Connection::beginExchange(std::string requestJson) {
+  stage_ = Stage::Offering;
+  ++exchangeSeq_;
+  dispatched_ = deadlinePassed_ = clientGone_ = false;
+  requestId_ = server_.session.takeId();
+  std::weak_ptr<Connection> weak = weak_from_this();
+  auto wakeOnStrand = [weak](auto handler) {
+    if (auto self = weak.lock()) net::post(self->socket_.get_executor(), std::bind(handler, self));
+  };
+  slot_ = std::make_shared<ReplySlot>(
+      [wakeOnStrand] { wakeOnStrand([](const std::shared_ptr<Connection>& c) { c->onSlot(); }); });
+
+  replyTimer_.expires_after(server_.limits.reply);
+  replyTimer_.async_wait(
+      [self = shared_from_this(), exchange = exchangeSeq_](beast::error_code ec) {
+        if (ec || exchange != self->exchangeSeq_) return;
+        self->onDeadline();
+      });
+  watchClient();
+
+  ServeSession* session = &server_.session;
+  offer_ = session->eventQueue().offer(
+      [session, listener = listenerId_, id = requestId_, json = std::move(requestJson),
+       slot = slot_] { session->dispatch(listener, id, json, slot); },
+      [wakeOnStrand](bool taken) {
+        wakeOnStrand([taken](const std::shared_ptr<Connection>& c) { c->onHandOff(taken); });
+      });
+}
+
+void Connection::watchClient() {
+  if (buffer_.size() > 0) return;  // the client already sent more: it is there
+  socket_.async_wait(tcp::socket::wait_read,
+                     [self = shared_from_this(), exchange = exchangeSeq_](beast::error_code ec) {
+                       self->onReadable(ec, exchange);
+                     });
+}
+
+void Connection::onReadable(beast::error_code ec, uint64_t exchange) {
+  if (exchange != exchangeSeq_ || (stage_ != Stage::Offering && stage_ != Stage::Waiting)) return;
+  if (ec == net::error::operation_aborted) return;
+  if (!ec) {
+    char byte;
+    size_t n = socket_.receive(net::buffer(&byte, 1), tcp::socket::message_peek, ec);
+    if (ec == net::error::would_block || ec == net::error::try_again) {
+      watchClient();
+      return;
+    }
+    if (!ec && n > 0) return;  // a pipelined request: the client is still there
+  }
+  onClientGone();
+}
+
+void Connection::onHandOff(bool taken) {
+  if (stage_ != Stage::Offering) return;
+  offer_.reset();
+  if (!taken) {
+    if (clientGone_) {
+      finish(std::nullopt);
+    } else if (deadlinePassed_) {
+      finish(plainResponse(504, "Request timed out", context_));
+    } else {
+      ended_ = true;
+      finish(plainResponse(503, "Service unavailable", context_));
+    }
+    return;
+  }
+  stage_ = Stage::Waiting;
+  dispatched_ = true;
+  if (clientGone_) {
+    finish(std::nullopt);
+  } else if (deadlinePassed_) {
+    finish(plainResponse(504, "Request timed out", context_));
+  } else {
+    onSlot();  // the script may have answered at once
+  }
+}
+
+void Connection::onDeadline() {
+  deadlinePassed_ = true;
+  if (stage_ == Stage::Offering) {
+    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+  } else if (stage_ == Stage::Waiting) {
+    finish(plainResponse(504, "Request timed out", context_));
+  }
+}
+
+void Connection::onClientGone() {
+  clientGone_ = true;
+  if (stage_ == Stage::Offering) {
+    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+  } else if (stage_ == Stage::Waiting) {
+    finish(std::nullopt);
+  }
+}
+
+void Connection::onSlot() {
+  if (stage_ != Stage::Waiting) return;
+  if (std::optional<WebResponse> reply = slot_->take()) {
+    finish(scriptResponse(*reply, context_));
+  } else if (slot_->abandoned()) {
+    ended_ = true;
+    finish(plainResponse(503, "Service unavailable", context_));
+  }
+}
+
+void Connection::finish(std::optional<HttpResponse> response) {
+  ++exchangeSeq_;
+  replyTimer_.cancel();
+  beast::error_code ignored;
+  socket_.cancel(ignored);  // the watch for the client
+  bool cleanUp = dispatched_;
+  slot_.reset();
+  if (!response) {
+    if (cleanUp) offerCleanUp();
+    closeSocket();
+    return;
+  }
+  write(std::move(*response), cleanUp);
+}
+
+void Connection::write(HttpResponse response, bool cleanUp) {
+  stage_ = Stage::Writing;
+  if (ended_) response.keep_alive(false);
+  response_ = std::move(response);
+  http::async_write(socket_, *response_,
+                    [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
+                      // The reply is out before the engine thread hears of its end.
+                      if (cleanUp) self->offerCleanUp();
+                      bool keepAlive = !ec && !self->ended_ && self->response_->keep_alive();
+                      self->response_.reset();
+                      if (keepAlive) {
+                        self->awaitRequest();
+                      } else {
+                        self->closeSocket();
+                      }
+                    });
+}
+
+void Connection::replyAndClose(unsigned status, std::string_view message) {
+  ReplyContext context = context_;
+  if (parser_ && parser_->is_header_done()) {
+    const auto& request = parser_->get();
+    context.version = request.version() == 10 ? 10 : 11;
+    context.head = request.method() == http::verb::head;
+  }
+  context.keepAlive = false;
+  dispatched_ = false;
+  write(plainResponse(status, message, context), false);
+}
+
+void Connection::offerCleanUp() {
+  ServeSession* session = &server_.session;
+  session->eventQueue().offer([session, id = requestId_] { session->cleanUp(id); }, [](bool) {});
+}
+
+}  // namespace qv

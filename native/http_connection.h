@@ -1,0 +1,123 @@
+// One client connection of the HTTP server and the server state that all of
+// them share. Internal to the server.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "http_response.h"
+#include "http_server.h"
+
+namespace qv {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+class Connection;
+
+struct HttpServer::Impl {
+  Impl(ServeSession& session, ServeLimits limits);
+
+  // Remembers a live connection so that stop() can reach it; false once the
+  // server is stopping.
+  bool track(const std::shared_ptr<Connection>& connection,
+             std::list<std::weak_ptr<Connection>>::iterator& where);
+  void untrack(std::list<std::weak_ptr<Connection>>::iterator where);
+
+  ServeSession& session;
+  const ServeLimits limits;
+  std::atomic<bool> stopped{false};
+
+  std::mutex mutex;
+  std::condition_variable threadsFinished;
+  size_t finishedThreads = 0;
+  bool ending = false;
+  std::list<std::weak_ptr<Connection>> connections;
+  std::vector<std::thread> threads;
+
+  // Last, so that handlers it still holds, and the connections they keep,
+  // are destroyed while the members above exist.
+  net::io_context io;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId);
+  ~Connection();
+
+  void start();
+  // Any thread: the session has ended; idle and reading connections close,
+  // a request in progress is answered and then the connection closes.
+  void sessionEnded();
+
+ private:
+  enum class Stage { Idle, Reading, Offering, Waiting, Writing, Closed };
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+  void awaitRequest();
+  void readHeader();
+  void onHeader(boost::beast::error_code ec);
+  void readBody();
+  void onBody(boost::beast::error_code ec);
+
+  void beginExchange(std::string requestJson);
+  void watchClient();
+  void onReadable(boost::beast::error_code ec, uint64_t exchange);
+  void onHandOff(bool taken);
+  void onDeadline();
+  void onClientGone();
+  void onSlot();
+  // Ends the exchange: writes response (if any), hands over the clean-up
+  // step when the script had the request, then serves on or closes.
+  void finish(std::optional<HttpResponse> response);
+  void write(HttpResponse response, bool cleanUp);
+  void replyAndClose(unsigned status, std::string_view message);
+
+  template <class OnExpire>
+  void armReadTimer(net::steady_timer::time_point at, OnExpire onExpire);
+  void disarmReadTimer();
+  void offerCleanUp();
+  void closeSocket();
+
+  HttpServer::Impl& server_;
+  tcp::socket socket_;
+  const int64_t listenerId_;
+  std::list<std::weak_ptr<Connection>>::iterator registration_;
+  bool registered_ = false;
+
+  Stage stage_ = Stage::Idle;
+  bool ended_ = false;
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  ReplyContext context_;
+  net::steady_timer::time_point requestStart_;
+  net::steady_timer readTimer_;
+  uint64_t readTimerSeq_ = 0;
+  bool readTimedOut_ = false;
+
+  // The exchange with the script for the current request.
+  uint64_t exchangeSeq_ = 0;
+  int64_t requestId_ = 0;
+  std::shared_ptr<ReplySlot> slot_;
+  EventQueue::OfferHandle offer_;
+  net::steady_timer replyTimer_;
+  bool dispatched_ = false;
+  bool deadlinePassed_ = false;
+  bool clientGone_ = false;
+  std::optional<HttpResponse> response_;
+};
+
+}  // namespace qv

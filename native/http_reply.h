@@ -1,0 +1,32 @@
+// The reply a script hands back for one request, as the HTTP host reads it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct WebResponse {
+  int64_t Status = 0;
+  std::map<std::string, std::string> Headers;
+  std::string Body;
+};
+
+// Decodes the JSON text of a reply: member names match "status", "headers"
+// and "body" without regard to case, other members are ignored, null stands
+// for an empty value. Nothing when the text is not such a reply or its status
+// lies outside 200..599.
+std::optional<WebResponse> decodeReply(std::string_view text);
+
+// The canonical form of a header name: the first letter and every letter after
+// "-" in upper case, the others in lower case. A name holding a byte that may
+// not appear in a header name is returned unchanged.
+std::string canonicalHeaderName(std::string_view name);
+
+// Whether name is a non-empty HTTP token.
+bool isHeaderName(std::string_view name);
+
+}  // namespace qv
