@@ -165,6 +165,10 @@ Result<std::string> loadProgram(const std::string& file, bool test) {
   bool typescript = extension == ".ts" || extension == ".mts";
   if (!javascript && !typescript) return bundle(file, "", false);
 
+  // A directory, pipe or device with a script's name is no script: the bundle
+  // step reports it (and a pipe is never opened, where reading could block).
+  struct stat info;
+  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return bundle(file, "", false);
   auto source = readFile(file);
   if (!source) return source.error();
   if (hasModuleMarker(*source)) return bundle(file, "", false);
