@@ -215,7 +215,10 @@ void Connection::beginExchange(std::string requestJson) {
   offer_ = session->eventQueue().offer(
       [session, listener = listenerId_, id = requestId_, json = std::move(requestJson),
        slot = slot_] { session->dispatch(listener, id, json, slot); },
-      [wakeOnStrand](bool taken) {
+      // A taken request is normally heard of through its reply; the hand-off
+      // itself is reported only when the connection asked for it.
+      [wakeOnStrand, slot = slot_](bool taken) {
+        if (taken && !slot->markTaken()) return;
         wakeOnStrand([taken](const std::shared_ptr<Connection>& c) { c->onHandOff(taken); });
       });
 }
@@ -268,10 +271,18 @@ void Connection::onHandOff(bool taken) {
   }
 }
 
+void Connection::withdraw() {
+  if (slot_->wantHandOff()) {
+    onHandOff(true);
+  } else {
+    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+  }
+}
+
 void Connection::onDeadline() {
   deadlinePassed_ = true;
   if (stage_ == Stage::Offering) {
-    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+    withdraw();
   } else if (stage_ == Stage::Waiting) {
     finish(plainResponse(504, "Request timed out", context_));
   }
@@ -280,13 +291,17 @@ void Connection::onDeadline() {
 void Connection::onClientGone() {
   clientGone_ = true;
   if (stage_ == Stage::Offering) {
-    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+    withdraw();
   } else if (stage_ == Stage::Waiting) {
     finish(std::nullopt);
   }
 }
 
 void Connection::onSlot() {
+  if (stage_ == Stage::Offering && slot_->taken()) {
+    onHandOff(true);  // which comes back here
+    return;
+  }
   if (stage_ != Stage::Waiting) return;
   if (std::optional<WebResponse> reply = slot_->take()) {
     finish(scriptResponse(*reply, context_));
@@ -304,7 +319,7 @@ void Connection::finish(std::optional<HttpResponse> response) {
   bool cleanUp = dispatched_;
   slot_.reset();
   if (!response) {
-    if (cleanUp) offerCleanUp();
+    if (cleanUp) server_.cleanUp(requestId_);
     closeSocket();
     return;
   }
@@ -318,7 +333,7 @@ void Connection::write(HttpResponse response, bool cleanUp) {
   http::async_write(socket_, *response_,
                     [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
                       // The reply is out before the engine thread hears of its end.
-                      if (cleanUp) self->offerCleanUp();
+                      if (cleanUp) self->server_.cleanUp(self->requestId_);
                       bool keepAlive = !ec && !self->ended_ && self->response_->keep_alive();
                       self->response_.reset();
                       if (keepAlive) {
@@ -339,11 +354,6 @@ void Connection::replyAndClose(unsigned status, std::string_view message) {
   context.keepAlive = false;
   dispatched_ = false;
   write(plainResponse(status, message, context), false);
-}
-
-void Connection::offerCleanUp() {
-  ServeSession* session = &server_.session;
-  session->eventQueue().offer([session, id = requestId_] { session->cleanUp(id); }, [](bool) {});
 }
 
 }  // namespace qv

@@ -35,6 +35,9 @@ struct HttpServer::Impl {
   bool track(const std::shared_ptr<Connection>& connection,
              std::list<std::weak_ptr<Connection>>::iterator& where);
   void untrack(std::list<std::weak_ptr<Connection>>::iterator where);
+  // Hands the clean-up of a finished request to the engine thread. Requests
+  // that finish while a clean-up step waits share that step.
+  void cleanUp(int64_t requestId);
 
   ServeSession& session;
   const ServeLimits limits;
@@ -46,6 +49,10 @@ struct HttpServer::Impl {
   bool ending = false;
   std::list<std::weak_ptr<Connection>> connections;
   std::vector<std::thread> threads;
+
+  std::mutex cleanUpMutex;
+  std::vector<int64_t> finishedRequests;
+  bool cleanUpOffered = false;
 
   // Last, so that handlers it still holds, and the connections they keep,
   // are destroyed while the members above exist.
@@ -77,6 +84,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void watchClient();
   void onReadable(boost::beast::error_code ec, uint64_t exchange);
   void onHandOff(bool taken);
+  // Gives up the hand-off; onHandOff learns how it ended.
+  void withdraw();
   void onDeadline();
   void onClientGone();
   void onSlot();
@@ -89,7 +98,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   template <class OnExpire>
   void armReadTimer(net::steady_timer::time_point at, OnExpire onExpire);
   void disarmReadTimer();
-  void offerCleanUp();
   void closeSocket();
 
   HttpServer::Impl& server_;

@@ -1,9 +1,8 @@
 #include "http_server.h"
 
 #include <boost/asio/dispatch.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/ip/v6_only.hpp>
-
+#include <boost/asio/post.hpp>
 #include <future>
 
 #include "http_connection.h"
@@ -13,6 +12,23 @@ namespace qv {
 namespace beast = boost::beast;
 
 // --- ReplySlot ---
+
+bool ReplySlot::markTaken() {
+  std::lock_guard lock(mutex_);
+  taken_ = true;
+  return handOffWanted_;
+}
+
+bool ReplySlot::taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}
+
+bool ReplySlot::wantHandOff() {
+  std::lock_guard lock(mutex_);
+  handOffWanted_ = true;
+  return taken_;
+}
 
 void ReplySlot::put(WebResponse reply) {
   {
@@ -87,6 +103,24 @@ bool HttpServer::Impl::track(const std::shared_ptr<Connection>& connection,
 void HttpServer::Impl::untrack(std::list<std::weak_ptr<Connection>>::iterator where) {
   std::lock_guard lock(mutex);
   connections.erase(where);
+}
+
+void HttpServer::Impl::cleanUp(int64_t requestId) {
+  std::lock_guard lock(cleanUpMutex);
+  finishedRequests.push_back(requestId);
+  if (cleanUpOffered) return;
+  cleanUpOffered = true;
+  session.eventQueue().offer(
+      [this] {
+        std::vector<int64_t> finished;
+        {
+          std::lock_guard lock(cleanUpMutex);
+          finished.swap(finishedRequests);
+          cleanUpOffered = false;
+        }
+        for (int64_t id : finished) session.cleanUp(id);
+      },
+      [](bool) {});
 }
 
 // --- listeners ---

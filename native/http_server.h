@@ -24,6 +24,9 @@ class ReplySlot {
  public:
   explicit ReplySlot(std::function<void()> wake) : wake_(std::move(wake)) {}
 
+  // Engine thread, just before the dispatch step runs: the script has the
+  // request. True when the connection asked to hear of it (wantHandOff).
+  bool markTaken();
   // Engine thread. Never waits; the first put or abandon wins.
   void put(WebResponse reply);
   // Engine thread: the session is ending and no reply will come.
@@ -32,11 +35,17 @@ class ReplySlot {
   // Connection side: the reply once there is one.
   std::optional<WebResponse> take();
   bool abandoned() const;
+  bool taken() const;
+  // Connection side: asks markTaken to report; true when it is too late to
+  // ask because the request was taken already.
+  bool wantHandOff();
 
  private:
   mutable std::mutex mutex_;
   std::optional<WebResponse> reply_;
   bool abandoned_ = false;
+  bool taken_ = false;
+  bool handOffWanted_ = false;
   std::function<void()> wake_;
 };
 
