@@ -475,3 +475,27 @@ def test_scripts_import_installed_modules_by_name(server, tmp_path):
     assert (result.returncode, result.stdout, result.stderr) == (0, "Verified 1 modules\n", "")
     result = run_qv("run", "src/app.ts", cwd=tmp_path)
     assert (result.returncode, result.stdout, result.stderr) == (0, "hello qv\n", "")
+
+
+@pytest.mark.parametrize("trust", ["cert-file", "cert-dir", "system-store"])
+def test_trust_comes_from_the_certificate_variables(server, tls_files, tmp_path, monkeypatch,
+                                                    trust):
+    url, digest = serve_module(server, "/m.mjs", MODULE)
+    write_manifest(tmp_path / "app", {"m": (url, digest)})
+    monkeypatch.delenv("SSL_CERT_FILE")
+    monkeypatch.delenv("SSL_CERT_DIR", raising=False)
+    if trust == "cert-file":
+        monkeypatch.setenv("SSL_CERT_FILE", tls_files["ca.pem"])
+    elif trust == "cert-dir":
+        hashed = tmp_path / "certs"
+        hashed.mkdir()
+        (hashed / "ca.pem").write_bytes(read(tls_files["ca.pem"]))
+        subprocess.run(["openssl", "rehash", str(hashed)], check=True, capture_output=True)
+        monkeypatch.setenv("SSL_CERT_DIR", str(hashed))
+    result = install(tmp_path / "app")
+    if trust == "system-store":
+        assert (result.returncode, result.stdout) == (1, "")
+        assert result.stderr.startswith(f'qv: m: GET "{url}": SSL certificate problem')
+        assert not os.path.exists(os.environ["XDG_CACHE_HOME"])
+    else:
+        assert (result.returncode, result.stdout, result.stderr) == (0, "Verified 1 modules\n", "")
