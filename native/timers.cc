@@ -24,10 +24,8 @@ JSValue Timers::setTimeout(JSContext* ctx, JSValueConst, int argc, JSValueConst*
   if (argc > 1 && JS_ToInt64(ctx, &delay, argv[1])) return JS_EXCEPTION;
   // Negative delays mean now; the cap keeps the due time representable.
   delay = std::clamp<int64_t>(delay, 0, std::numeric_limits<int32_t>::max());
-  Timer timer{timers->nextId_, JS_DupValue(ctx, argv[0]), {}};
+  Timer timer{timers->takeId(), JS_DupValue(ctx, argv[0]), {}};
   for (int i = 2; i < argc; ++i) timer.args.push_back(JS_DupValue(ctx, argv[i]));
-  timers->nextId_ =
-      timers->nextId_ == std::numeric_limits<int32_t>::max() ? 1 : timers->nextId_ + 1;
   Key key{Clock::now() + std::chrono::milliseconds(delay), timers->sequence_++};
   timers->keyOf_[timer.id] = key;
   int32_t id = timer.id;
@@ -47,6 +45,18 @@ JSValue Timers::clearTimeout(JSContext* ctx, JSValueConst, int argc, JSValueCons
   timers->release(timer->second);
   timers->queue_.erase(timer);
   return JS_UNDEFINED;
+}
+
+int32_t Timers::takeId() {
+  // Ids count up from 1 and wrap around, skipping ids still in use.
+  auto advance = [this] {
+    int32_t id = nextId_;
+    nextId_ = nextId_ == std::numeric_limits<int32_t>::max() ? 1 : nextId_ + 1;
+    return id;
+  };
+  int32_t id = advance();
+  while (keyOf_.count(id)) id = advance();
+  return id;
 }
 
 int Timers::loopStep(JSContext* ctx) {

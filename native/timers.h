@@ -49,6 +49,7 @@ class Timers {
                             void* opaque);
   static JSValue clearTimeout(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int,
                               void* opaque);
+  int32_t takeId();
   // Runs the earliest timer if it is due; returns kThrew, kReady, or the delay
   // until it is due (kIdle when no timer is set).
   int runDueTimer(JSContext* ctx);
