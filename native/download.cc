@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "url.h"
+
 namespace qv {
 
 namespace {
@@ -18,9 +20,6 @@ constexpr char kRedirectRefused[] = "invalid module download redirect";
 
 struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
 
 // What one request of an exchange has received so far.
@@ -65,17 +64,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 bool isHttps(const char* url) {
-  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-  char* scheme = nullptr;
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url, 0) != CURLUE_OK ||
-      curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-    return false;
-  }
-  std::string lowered(scheme);
-  curl_free(scheme);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return lowered == "https";
+  std::optional<ParsedUrl> parsed = parseUrl(url);
+  return parsed && parsed->scheme == "https";
 }
 
 Error exchangeError(const std::string& url, std::string_view reason) {

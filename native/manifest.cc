@@ -1,13 +1,11 @@
 #include "manifest.h"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string_view>
 
 #include "platform.h"
+#include "url.h"
 
 namespace qv {
 
@@ -108,10 +106,6 @@ Result<Project> decodeProject(const std::string& text) {
   return project;
 }
 
-struct UrlHandle {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
 // An absolute HTTPS URL with a non-empty authority and no user information.
 bool isValidModuleUrl(const std::string& url) {
   // The URL parser tolerates missing or extra slashes after the scheme; an
@@ -121,23 +115,8 @@ bool isValidModuleUrl(const std::string& url) {
       url.compare(colon + 3, 1, "/") == 0) {
     return false;
   }
-  std::unique_ptr<CURLU, UrlHandle> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
-  char* scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
-  std::string lowered = foldKey(scheme);
-  curl_free(scheme);
-  if (lowered != "https") return false;
-  char* host = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
-  bool hasHost = *host != '\0';
-  curl_free(host);
-  char* user = nullptr;
-  bool hasUser = curl_url_get(handle.get(), CURLUPART_USER, &user, 0) != CURLUE_NO_USER;
-  curl_free(user);
-  return hasHost && !hasUser;
+  std::optional<ParsedUrl> parsed = parseUrl(url);
+  return parsed && parsed->scheme == "https" && !parsed->host.empty() && !parsed->hasUserInfo;
 }
 
 MaybeError validate(const Project& project, const std::string& path) {
