@@ -66,10 +66,10 @@ Result<Value> Service::call(Value request) {
     id = nextId_++;
     pending_[id] = pending;
   }
-  if (auto err = send({id, true, std::move(request)})) {
-    std::lock_guard lock(mutex_);
-    pending_.erase(id);
-    return failure_ ? *failure_ : *err;
+  if (send({id, true, std::move(request)})) {
+    // A service that takes no more requests is of no further use: end it,
+    // and the reader fails this call with the reason the service gave.
+    child_->kill();
   }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return pending->done; });
