@@ -13,6 +13,7 @@ apt_packages=(
   g++ cmake ninja-build pkg-config python3 nodejs npm openssl curl
   libboost-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev
   nlohmann-json3-dev libgtest-dev libfmt-dev clang-format hyperfine wrk valgrind time
+  ca-certificates
 )
 
 missing=()
