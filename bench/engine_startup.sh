@@ -65,10 +65,11 @@ import json, re, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 medians = {r["command"]: statistics.median(r["times"]) for r in results}
 qv = medians["qv"]
-print("\nhello.js, median wall time:")
+cpu = {r["command"]: r["user"] + r["system"] for r in results}
+print("\nhello.js, median wall time (and mean CPU time, user + system):")
 for name, median in medians.items():
     ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.1f}x"
-    print(f"  {name:5s} {median * 1000:8.2f} ms{ratio}")
+    print(f"  {name:5s} {median * 1000:8.2f} ms  (CPU {cpu[name] * 1000:6.2f} ms){ratio}")
 rss_kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)",
                        open(sys.argv[2]).read()).group(1))
 print(f"\nqv peak RSS: {rss_kb / 1024:.1f} MiB")
