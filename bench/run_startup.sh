@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Start-up of `qv run` through the bundler: `qv run hello.ts` (a lone
+# TypeScript file, transformed alone) and `qv run app.ts` (an entry with a few
+# local modules and JSON, bundled), against `bun` and `deno run` on the same
+# files. Two qv-only rows show where the time goes: `qv run hello.js` needs no
+# bundler at all (engine only), and `hello.ts (cold cache)` first writes the
+# bundler's binary into an empty cache.
+# bun and deno are installed from npm into the scratch directory; a peer that
+# cannot be installed or started is skipped.
+#
+# Target: `qv run hello.ts` no slower than bun's median.
+#
+# Usage: bench/run_startup.sh [runs]
+# Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
+# directory, e.g. to keep the npm installation between runs).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+qv="$(realpath "${QV_BIN:-$root/build/qv}")"
+runs="${1:-30}"
+scratch="${BENCH_SCRATCH:-$(mktemp -d /tmp/qv-bench-run-XXXXXX)}"
+mkdir -p "$scratch"
+echo "scratch: $scratch"
+
+for tool in hyperfine python3 npm; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+[ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+
+# The programs live apart from the npm installation: a package.json above
+# hello.ts would send it down the bundling path.
+src="$scratch/src"
+mkdir -p "$src/lib"
+cat >"$src/hello.ts" <<'EOF'
+const greeting: string = "hello";
+console.log(greeting);
+EOF
+echo 'console.log("hello");' >"$src/hello.js"
+cat >"$src/app.ts" <<'EOF'
+import { greet } from "./lib/greet.ts";
+import { Counter } from "./lib/counter.ts";
+import data from "./lib/data.json" with { type: "json" };
+const counter = new Counter();
+for (const name of data.names) counter.add(name);
+console.log(greet(counter.total() > 0 ? "hello" : "nobody"));
+EOF
+cat >"$src/lib/greet.ts" <<'EOF'
+import { shout } from "./shout.ts";
+export function greet(word: string): string {
+  return shout(word).toLowerCase();
+}
+EOF
+cat >"$src/lib/shout.ts" <<'EOF'
+export const shout = (text: string): string => text.toUpperCase();
+EOF
+cat >"$src/lib/counter.ts" <<'EOF'
+export class Counter {
+  private seen = new Map<string, number>();
+  add(name: string): void { this.seen.set(name, (this.seen.get(name) ?? 0) + 1); }
+  total(): number { let n = 0; for (const v of this.seen.values()) n += v; return n; }
+}
+EOF
+echo '{"names": ["ada", "alan", "grace"]}' >"$src/lib/data.json"
+
+if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
+  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
+    echo "npm install of bun/deno failed; skipping what is missing" >&2
+fi
+peer_bin() { # name -> path of a working executable, or nothing
+  local bin="$scratch/npm/node_modules/.bin/$1"
+  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
+bun="$(peer_bin bun || true)"
+deno="$(peer_bin deno || true)"
+export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+# qv materialises its bundler into this cache once; the warm-up runs do it.
+export XDG_CACHE_HOME="$scratch/qv-cache"
+cold_cache="$scratch/qv-cold-cache"
+
+names=() commands=()
+add() { names+=("$1"); commands+=("$2"); }
+add "qv hello.ts" "'$qv' run hello.ts"
+add "qv app.ts" "'$qv' run app.ts"
+add "qv hello.js" "'$qv' run hello.js"
+add "qv hello.ts (cold cache)" "XDG_CACHE_HOME='$cold_cache' '$qv' run hello.ts"
+if [ -n "$bun" ]; then
+  add "bun hello.ts" "'$bun' hello.ts"
+  add "bun app.ts" "'$bun' app.ts"
+else
+  echo "bun unavailable: skipped" >&2
+fi
+if [ -n "$deno" ]; then
+  add "deno hello.ts" "'$deno' run -q hello.ts"
+  add "deno app.ts" "'$deno' run -q app.ts"
+else
+  echo "deno unavailable: skipped" >&2
+fi
+
+# Every command must print the greeting before it is timed.
+cd "$src"
+for i in "${!names[@]}"; do
+  out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = hello ] ||
+    { echo "${names[$i]} did not print hello: $out" >&2; exit 1; }
+done
+
+args=()
+for i in "${!names[@]}"; do
+  case "${names[$i]}" in
+    *cold*) args+=(--prepare "rm -rf '$cold_cache'") ;;
+    *) args+=(--prepare "true") ;;
+  esac
+  args+=(--command-name "${names[$i]}" "${commands[$i]}")
+done
+hyperfine --warmup 3 --runs "$runs" --style basic --export-json "$scratch/results.json" \
+  "${args[@]}"
+
+python3 - "$scratch/results.json" <<'EOF'
+import json, statistics, sys
+results = json.load(open(sys.argv[1]))["results"]
+med = {r["command"]: statistics.median(r["times"]) * 1000 for r in results}
+print("\nmedian wall time:")
+for name, ms in med.items():
+    print(f"  {name:26s} {ms:8.2f} ms")
+print("\nratios (peer / qv, above 1 means qv is faster):")
+for program in ("hello.ts", "app.ts"):
+    for peer in ("bun", "deno"):
+        key = f"{peer} {program}"
+        if key in med:
+            print(f"  {key:14s} / qv {program:9s} = {med[key] / med['qv ' + program]:.2f}")
+print("\nwhere qv's time goes:")
+print(f"  engine alone (hello.js)           {med['qv hello.js']:8.2f} ms")
+print(f"  bundler service + transform       {med['qv hello.ts'] - med['qv hello.js']:8.2f} ms")
+print(f"  materialising the binary (once)   "
+      f"{med['qv hello.ts (cold cache)'] - med['qv hello.ts']:8.2f} ms")
+if "bun hello.ts" in med:
+    met = med["qv hello.ts"] <= med["bun hello.ts"]
+    print(f"\ntarget qv hello.ts <= bun hello.ts: {'met' if met else 'NOT met'}")
+EOF
