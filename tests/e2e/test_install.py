@@ -499,3 +499,26 @@ def test_trust_comes_from_the_certificate_variables(server, tls_files, tmp_path,
         assert not os.path.exists(os.environ["XDG_CACHE_HOME"])
     else:
         assert (result.returncode, result.stdout, result.stderr) == (0, "Verified 1 modules\n", "")
+
+
+def test_stalled_body_hits_the_time_limit(server, tmp_path):
+    released = threading.Event()
+
+    def stall(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(len(MODULE)))
+        handler.end_headers()
+        handler.wfile.write(MODULE[:5])
+        handler.wfile.flush()
+        released.wait(60)
+
+    server.routes["/slow.mjs"] = stall
+    write_manifest(tmp_path, {"m": (server.url("/slow.mjs"), digest_of(MODULE))})
+    try:
+        result = install(tmp_path)
+    finally:
+        released.set()
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr.startswith(f'qv: m: GET "{server.url("/slow.mjs")}": ')
+    assert "timed out" in result.stderr
+    assert not os.path.exists(os.environ["XDG_CACHE_HOME"])
