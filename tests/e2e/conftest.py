@@ -28,3 +28,59 @@ def cache_home(tmp_path_factory):
 def isolated_cache(cache_home, monkeypatch):
     """Every test sees the private cache, never the user's own."""
     monkeypatch.setenv("XDG_CACHE_HOME", cache_home)
+
+
+class ServedScript:
+    """A `qv run` of a script that prints its listening port as its first line."""
+
+    def __init__(self, tmp_path, source, name="server.js"):
+        script = tmp_path / name
+        script.write_text(source)
+        self.proc = subprocess.Popen(
+            [os.path.abspath(QV_BIN), "run", str(script)], cwd=tmp_path,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        if not line.strip().isdigit():
+            self.proc.kill()
+            out, err = self.proc.communicate()
+            raise AssertionError(f"no port printed: {line!r} {out!r} {err!r}")
+        self.port = int(line)
+
+    def connection(self, timeout=60):
+        import http.client
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+
+    def request(self, method, path, body=None, headers=None, timeout=60):
+        """One request on a fresh connection: (status, headers as received, body)."""
+        conn = self.connection(timeout)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            resp = conn.getresponse()
+            return resp.status, resp.getheaders(), resp.read()
+        finally:
+            conn.close()
+
+    def finish(self, timeout=30):
+        """Waits for the script to end: (exit status, rest of stdout, stderr)."""
+        out, err = self.proc.communicate(timeout=timeout)
+        return self.proc.returncode, out, err
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.communicate()
+
+
+@pytest.fixture
+def serve(tmp_path):
+    """Starts scripts with ServedScript; kills any still running at the end."""
+    started = []
+
+    def start(source, name="server.js"):
+        script = ServedScript(tmp_path, source, name)
+        started.append(script)
+        return script
+
+    yield start
+    for script in started:
+        script.kill()
