@@ -264,3 +264,16 @@ console.log(server.port);
 
     results = asyncio.run(asyncio.wait_for(main(), 120))
     assert results == [[f"/{i}/0".encode(), f"/{i}/1".encode()] for i in range(1000)]
+
+
+def test_session_end_answers_waiting_requests_with_503(serve):
+    script = serve(r"""
+const server = QV.listen("127.0.0.1", 0, () => new Promise(() => {}));
+console.log(server.port);
+setTimeout(() => { throw new Error("stop"); }, 1500);
+""")
+    status, headers, body = script.request("GET", "/")
+    assert_plain(status, headers, body, 503, "Service unavailable")
+    code, _, err = script.finish()
+    assert code == 1
+    assert "Error: stop" in err
