@@ -1,5 +1,6 @@
 """qv run and qv build: the two fast paths, bundling, built-in modules, aliases."""
 import os
+import shutil
 import subprocess
 
 import pytest
@@ -213,3 +214,23 @@ def test_multi_module_typescript_program(tmp_path):
     assert built.returncode == 0, built.stderr
     result = run_qv("run", "dist/app.js", cwd=tmp_path)
     assert result.stdout == "hello ada and alan module qv\n"
+
+
+def test_a_copied_qv_materialises_its_bundler_once_even_when_racing(tmp_path):
+    """A qv copied alone elsewhere still bundles; parallel first runs share one binary."""
+    write(tmp_path, {"app.ts": 'import { n } from "./lib.ts";\nconsole.log(n);\n',
+                     "lib.ts": "export const n: number = 7;\n"})
+    lone = tmp_path / "bin" / "qv"
+    lone.parent.mkdir()
+    shutil.copy2(QV_BIN, lone)
+    cache = tmp_path / "cache"
+    env = dict(os.environ, XDG_CACHE_HOME=str(cache))
+    runs = [subprocess.Popen([str(lone), "run", "app.ts"], cwd=tmp_path, env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(4)]
+    for run in runs:
+        out, err = run.communicate(timeout=60)
+        assert (run.returncode, out, err) == (0, "7\n", "")
+    binaries = list((cache / "qv-runtime" / "bin").iterdir())
+    assert [b.name[:15] for b in binaries] == ["esbuild-0.28.2-"]  # no temporary left
+    assert os.access(binaries[0], os.X_OK)
