@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 8> kScriptExtensions = {".js",  ".ts",  ".mjs", ".cjs",
                                                                ".mts", ".cts", ".jsx", ".tsx"};
 
+// Hidden, dependency and build output directories below the starting one.
+bool isSkippedDirectory(std::string_view name) {
+  return name.starts_with('.') || name == "node_modules" || name == "dist";
+}
+
 class DiskLister final : public DirectoryLister {
  public:
   Result<std::vector<DirEntry>> list(const std::string& dir) const override {
@@ -78,10 +83,6 @@ bool isTestFileName(std::string_view name) {
   }
   std::string_view stem = name.substr(0, dot);
   return stem.ends_with(".test") || stem.ends_with(".spec");
-}
-
-bool isSkippedDirectory(std::string_view name) {
-  return name.starts_with('.') || name == "node_modules" || name == "dist";
 }
 
 Result<std::vector<std::string>> discoverTests(const DirectoryLister& lister) {

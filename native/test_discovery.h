@@ -30,9 +30,6 @@ const DirectoryLister& diskLister();
 // Whether a file name has a script extension and a stem ending in ".test" or ".spec".
 bool isTestFileName(std::string_view name);
 
-// Whether the walk skips a directory (other than the starting one) with this name.
-bool isSkippedDirectory(std::string_view name);
-
 // Walks "." depth first, entries in byte order of their names, and returns the
 // paths of the regular test files relative to it. The first error stops the walk.
 Result<std::vector<std::string>> discoverTests(const DirectoryLister& lister);
