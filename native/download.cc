@@ -1,12 +1,10 @@
 #include "download.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
+#include "curl_api.h"
 #include "url.h"
 
 namespace qv {
@@ -19,7 +17,8 @@ constexpr long kRedirectCodes[] = {301, 302, 303, 307, 308};
 constexpr char kRedirectRefused[] = "invalid module download redirect";
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlApi* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 
 // What one request of an exchange has received so far.
@@ -82,31 +81,31 @@ std::string environment(const char* name) {
 DownloadClient::DownloadClient(std::chrono::milliseconds timeLimit)
     : timeLimit_(timeLimit),
       caFile_(environment("SSL_CERT_FILE")),
-      caPath_(environment("SSL_CERT_DIR")) {
-  static std::once_flag initialized;
-  std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+      caPath_(environment("SSL_CERT_DIR")) {}
 
 Result<DownloadResponse> DownloadClient::get(const std::string& url, size_t bodyLimit) const {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeLimit_;
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  Result<const CurlApi*> api = curlApi();
+  if (!api) return api.error();
+  const CurlApi& lib = **api;
+  std::unique_ptr<CURL, EasyDeleter> handle(lib.easy_init(), EasyDeleter{&lib});
   if (!handle) return exchangeError(url, "cannot create a transfer");
   CURL* curl = handle.get();
   char message[CURL_ERROR_SIZE];
   Transfer transfer;
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  if (!caFile_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
-  if (!caPath_.empty()) curl_easy_setopt(curl, CURLOPT_CAPATH, caPath_.c_str());
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  lib.easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  lib.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  lib.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  if (!caFile_.empty()) lib.easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
+  if (!caPath_.empty()) lib.easy_setopt(curl, CURLOPT_CAPATH, caPath_.c_str());
 
   std::string current = url;
   for (int requests = 1;; ++requests) {
@@ -119,17 +118,17 @@ Result<DownloadResponse> DownloadClient::get(const std::string& url, size_t body
     transfer = Transfer();
     transfer.bodyLimit = bodyLimit;
     message[0] = '\0';
-    curl_easy_setopt(curl, CURLOPT_URL, current.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
-    CURLcode rc = curl_easy_perform(curl);
+    lib.easy_setopt(curl, CURLOPT_URL, current.c_str());
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
+    CURLcode rc = lib.easy_perform(curl);
     bool answered = transfer.headersDone && transfer.status != 200;
     if (rc != CURLE_OK && !transfer.stopped && !answered) {
-      return exchangeError(current, message[0] ? message : curl_easy_strerror(rc));
+      return exchangeError(current, message[0] ? message : lib.easy_strerror(rc));
     }
     char* location = nullptr;
     bool redirect = std::find(std::begin(kRedirectCodes), std::end(kRedirectCodes),
                               transfer.status) != std::end(kRedirectCodes);
-    if (redirect && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+    if (redirect && lib.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location) {
       if (requests >= kMaxRequests || !isHttps(location)) {
         return exchangeError(location, kRedirectRefused);

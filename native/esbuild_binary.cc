@@ -1,6 +1,5 @@
 #include "esbuild_binary.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "embedded.h"
 #include "platform.h"
+#include "sha256.h"
 
 #ifndef QV_ESBUILD_SHA256
 #error "QV_ESBUILD_SHA256 must hold the SHA-256 digest of the embedded esbuild binary"
@@ -18,20 +18,6 @@
 namespace qv {
 
 namespace {
-
-// Lower-case hexadecimal SHA-256 of data.
-std::string sha256Hex(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
-  }
-  return out;
-}
 
 // The digest computed when qv was built, so start-up does not hash 10 MB.
 constexpr std::string_view kEmbeddedDigest = QV_ESBUILD_SHA256;
@@ -66,7 +52,9 @@ Result<std::string> esbuildBinaryPath() {
     return path;
   }
 
-  if (sha256Hex(binary) != kEmbeddedDigest) {
+  Result<std::string> embeddedDigest = sha256Hex(binary);
+  if (!embeddedDigest) return embeddedDigest.error();
+  if (*embeddedDigest != kEmbeddedDigest) {
     return Error("the embedded esbuild binary does not match its SHA-256 digest");
   }
   if (auto err = makeDirectories(platform::parentDir(path))) return *err;
@@ -74,7 +62,9 @@ Result<std::string> esbuildBinaryPath() {
   // Check what reached the disk, not only what was meant to.
   auto written = readFile(path);
   if (!written) return written.error();
-  if (sha256Hex(*written) != kEmbeddedDigest) {
+  Result<std::string> writtenDigest = sha256Hex(*written);
+  if (!writtenDigest) return writtenDigest.error();
+  if (*writtenDigest != kEmbeddedDigest) {
     ::unlink(path.c_str());
     return Error("SHA-256 mismatch: " + path);
   }

@@ -38,7 +38,10 @@ MaybeError downloadModule(const DownloadClient& client, const std::string& url,
 
 }  // namespace
 
-bool matches(std::string_view data, std::string_view digest) { return sha256Hex(data) == digest; }
+bool matches(std::string_view data, std::string_view digest) {
+  Result<std::string> actual = sha256Hex(data);
+  return actual && *actual == digest;
+}
 
 MaybeError publishModule(const std::string& path, std::string_view data) {
   if (auto err = SystemDisk().makeDirAll(platform::parentDir(path), 0755)) return err;

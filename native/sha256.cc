@@ -1,13 +1,17 @@
 #include "sha256.h"
 
-#include <openssl/evp.h>
+#include "crypto_api.h"
 
 namespace qv {
 
-std::string sha256Hex(std::string_view data) {
+Result<std::string> sha256Hex(std::string_view data) {
+  Result<const CryptoApi*> crypto = cryptoApi();
+  if (!crypto) return crypto.error();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+  if (!(*crypto)->digest(data.data(), data.size(), digest, &length, (*crypto)->sha256(), nullptr)) {
+    return Error("SHA-256 digest failed");
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(length * 2);

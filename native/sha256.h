@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base.h"
+
 namespace qv {
 
-// The SHA-256 digest of data as 64 lower-case hexadecimal digits.
-std::string sha256Hex(std::string_view data);
+// The SHA-256 digest of data as 64 lower-case hexadecimal digits; fails only
+// when the digest library cannot be loaded.
+Result<std::string> sha256Hex(std::string_view data);
 
 }  // namespace qv
