@@ -18,15 +18,20 @@ EventQueue::~EventQueue() { close(); }
 
 EventQueue::OfferHandle EventQueue::offer(Step step, Completion completion) {
   auto handle = std::make_shared<Offer>(std::move(step), std::move(completion));
+  bool queued = false;
   {
     std::lock_guard lock(mutex_);
     if (!closed_) {
       offers_.push_back(handle);
-      ready_.notify_one();
-      return handle;
+      queued = true;
     }
   }
-  handle->completion(false);
+  if (!queued) {
+    handle->completion(false);
+    return handle;
+  }
+  // Woken outside the lock, so the engine thread does not wake into a held mutex.
+  ready_.notify_one();
   return handle;
 }
 
