@@ -81,3 +81,15 @@ for name, median in medians.items():
     ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.2f}x"
     print(f"  {name:5s} {median * 1000:8.1f} ms{ratio}")
 EOF
+
+# Where qv's time goes: CPU samples of one run, split between qv itself (engine
+# sessions, file walk) and the bundler service process. Needs perf; skipped without.
+if command -v perf >/dev/null && (cd "$scratch/suites/qv" &&
+  perf record -q -F 4000 -o "$scratch/perf.data" "$qv" test >/dev/null 2>&1); then
+  echo
+  echo "qv test, CPU samples by process:"
+  perf report -i "$scratch/perf.data" --sort comm --stdio --no-children -g none 2>/dev/null |
+    grep '%' | grep -v '^#' | sed 's/^/  /'
+else
+  echo "perf unavailable: no CPU split" >&2
+fi
