@@ -18,6 +18,9 @@ namespace {
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
 
+// Bytes asked of the socket by one read outside the HTTP parser.
+constexpr size_t kReadChunk = 4096;
+
 }  // namespace
 
 Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId)
@@ -79,14 +82,18 @@ void Connection::awaitRequest() {
   }
   armReadTimer(net::steady_timer::clock_type::now() + server_.limits.idle,
                [](Connection& self) { self.closeSocket(); });
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-    if (self->stage_ != Stage::Idle) return;
-    if (ec) {
-      self->closeSocket();
-      return;
-    }
-    self->readHeader();
-  });
+  // Reading rather than waiting for readability: a wait would re-arm the
+  // socket's registration with a system call on every request.
+  socket_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](beast::error_code ec, size_t n) {
+                            self->buffer_.commit(n);
+                            if (self->stage_ != Stage::Idle) return;
+                            if (ec) {
+                              self->closeSocket();
+                              return;
+                            }
+                            self->readHeader();
+                          });
 }
 
 void Connection::readHeader() {
@@ -225,24 +232,19 @@ void Connection::beginExchange(std::string requestJson) {
 
 void Connection::watchClient() {
   if (buffer_.size() > 0) return;  // the client already sent more: it is there
-  socket_.async_wait(tcp::socket::wait_read,
-                     [self = shared_from_this(), exchange = exchangeSeq_](beast::error_code ec) {
-                       self->onReadable(ec, exchange);
-                     });
+  // The end of the stream shows a departed client; bytes that arrive instead
+  // belong to the next request and stay in the buffer.
+  socket_.async_read_some(
+      buffer_.prepare(kReadChunk),
+      [self = shared_from_this(), exchange = exchangeSeq_](beast::error_code ec, size_t n) {
+        self->buffer_.commit(n);
+        self->onReadable(ec, n, exchange);
+      });
 }
 
-void Connection::onReadable(beast::error_code ec, uint64_t exchange) {
+void Connection::onReadable(beast::error_code ec, size_t received, uint64_t exchange) {
   if (exchange != exchangeSeq_ || (stage_ != Stage::Offering && stage_ != Stage::Waiting)) return;
-  if (ec == net::error::operation_aborted) return;
-  if (!ec) {
-    char byte;
-    size_t n = socket_.receive(net::buffer(&byte, 1), tcp::socket::message_peek, ec);
-    if (ec == net::error::would_block || ec == net::error::try_again) {
-      watchClient();
-      return;
-    }
-    if (!ec && n > 0) return;  // a pipelined request: the client is still there
-  }
+  if (ec == net::error::operation_aborted || (!ec && received > 0)) return;
   onClientGone();
 }
 

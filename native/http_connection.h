@@ -82,7 +82,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void beginExchange(std::string requestJson);
   void watchClient();
-  void onReadable(boost::beast::error_code ec, uint64_t exchange);
+  void onReadable(boost::beast::error_code ec, size_t received, uint64_t exchange);
   void onHandOff(bool taken);
   // Gives up the hand-off; onHandOff learns how it ended.
   void withdraw();
