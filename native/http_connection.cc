@@ -82,18 +82,45 @@ void Connection::awaitRequest() {
   }
   armReadTimer(net::steady_timer::clock_type::now() + server_.limits.idle,
                [](Connection& self) { self.closeSocket(); });
-  // Reading rather than waiting for readability: a wait would re-arm the
-  // socket's registration with a system call on every request.
+  readAhead();
+}
+
+void Connection::readAhead() {
+  // A read rather than a wait for readability: a wait would re-arm the
+  // socket's registration with a system call every time.
+  if (readingAhead_) return;
+  readingAhead_ = true;
   socket_.async_read_some(buffer_.prepare(kReadChunk),
                           [self = shared_from_this()](beast::error_code ec, size_t n) {
+                            self->readingAhead_ = false;
                             self->buffer_.commit(n);
-                            if (self->stage_ != Stage::Idle) return;
-                            if (ec) {
-                              self->closeSocket();
-                              return;
-                            }
-                            self->readHeader();
+                            self->onReadAhead(ec, n);
                           });
+}
+
+void Connection::onReadAhead(beast::error_code ec, size_t received) {
+  if (ec == net::error::operation_aborted) return;
+  bool gone = ec || received == 0;
+  switch (stage_) {
+    case Stage::Idle:
+      if (gone) {
+        closeSocket();
+      } else {
+        readHeader();
+      }
+      break;
+    case Stage::Offering:
+    case Stage::Waiting:
+      // Bytes of a next request wait in the buffer; the end of the stream
+      // means the client has gone.
+      if (gone) onClientGone();
+      break;
+    case Stage::Writing:
+      if (gone) peerClosed_ = true;  // close once the reply is out
+      break;
+    default:
+      break;
+  }
 }
 
 void Connection::readHeader() {
@@ -216,7 +243,7 @@ void Connection::beginExchange(std::string requestJson) {
         if (ec || exchange != self->exchangeSeq_) return;
         self->onDeadline();
       });
-  watchClient();
+  if (buffer_.size() == 0) readAhead();  // to see the client leave
 
   ServeSession* session = &server_.session;
   offer_ = session->eventQueue().offer(
@@ -228,24 +255,6 @@ void Connection::beginExchange(std::string requestJson) {
         if (taken && !slot->markTaken()) return;
         wakeOnStrand([taken](const std::shared_ptr<Connection>& c) { c->onHandOff(taken); });
       });
-}
-
-void Connection::watchClient() {
-  if (buffer_.size() > 0) return;  // the client already sent more: it is there
-  // The end of the stream shows a departed client; bytes that arrive instead
-  // belong to the next request and stay in the buffer.
-  socket_.async_read_some(
-      buffer_.prepare(kReadChunk),
-      [self = shared_from_this(), exchange = exchangeSeq_](beast::error_code ec, size_t n) {
-        self->buffer_.commit(n);
-        self->onReadable(ec, n, exchange);
-      });
-}
-
-void Connection::onReadable(beast::error_code ec, size_t received, uint64_t exchange) {
-  if (exchange != exchangeSeq_ || (stage_ != Stage::Offering && stage_ != Stage::Waiting)) return;
-  if (ec == net::error::operation_aborted || (!ec && received > 0)) return;
-  onClientGone();
 }
 
 void Connection::onHandOff(bool taken) {
@@ -316,8 +325,6 @@ void Connection::onSlot() {
 void Connection::finish(std::optional<HttpResponse> response) {
   ++exchangeSeq_;
   replyTimer_.cancel();
-  beast::error_code ignored;
-  socket_.cancel(ignored);  // the watch for the client
   bool cleanUp = dispatched_;
   slot_.reset();
   if (!response) {
@@ -332,18 +339,19 @@ void Connection::write(HttpResponse response, bool cleanUp) {
   stage_ = Stage::Writing;
   if (ended_) response.keep_alive(false);
   response_ = std::move(response);
-  http::async_write(socket_, *response_,
-                    [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
-                      // The reply is out before the engine thread hears of its end.
-                      if (cleanUp) self->server_.cleanUp(self->requestId_);
-                      bool keepAlive = !ec && !self->ended_ && self->response_->keep_alive();
-                      self->response_.reset();
-                      if (keepAlive) {
-                        self->awaitRequest();
-                      } else {
-                        self->closeSocket();
-                      }
-                    });
+  http::async_write(
+      socket_, *response_, [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
+        // The reply is out before the engine thread hears of its end.
+        if (cleanUp) self->server_.cleanUp(self->requestId_);
+        bool keepAlive =
+            !ec && !self->ended_ && !self->peerClosed_ && self->response_->keep_alive();
+        self->response_.reset();
+        if (keepAlive) {
+          self->awaitRequest();
+        } else {
+          self->closeSocket();
+        }
+      });
 }
 
 void Connection::replyAndClose(unsigned status, std::string_view message) {

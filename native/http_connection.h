@@ -81,8 +81,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onBody(boost::beast::error_code ec);
 
   void beginExchange(std::string requestJson);
-  void watchClient();
-  void onReadable(boost::beast::error_code ec, size_t received, uint64_t exchange);
+  // Reads outside the parser: between requests, and while the script works
+  // on one, to learn that the client has gone.
+  void readAhead();
+  void onReadAhead(boost::beast::error_code ec, size_t received);
   void onHandOff(bool taken);
   // Gives up the hand-off; onHandOff learns how it ended.
   void withdraw();
@@ -115,6 +117,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   net::steady_timer readTimer_;
   uint64_t readTimerSeq_ = 0;
   bool readTimedOut_ = false;
+  bool readingAhead_ = false;
+  bool peerClosed_ = false;
 
   // The exchange with the script for the current request.
   uint64_t exchangeSeq_ = 0;
