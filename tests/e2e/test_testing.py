@@ -201,7 +201,8 @@ def test_session_lasts_until_leftover_timers_have_run(tmp_path):
 
 
 def child_pids(pid):
-    """Processes whose parent is pid, from /proc."""
+    """Bundler service processes whose parent is pid, from /proc. Other children
+    (a sanitizer's leak checker at exit) do not count."""
     children = set()
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -209,7 +210,11 @@ def child_pids(pid):
         try:
             with open(f"/proc/{entry}/stat") as f:
                 stat = f.read()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read()
         except OSError:
+            continue
+        if b"--service" not in cmdline:
             continue
         # The parent id is the second field after the parenthesised command name.
         if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
