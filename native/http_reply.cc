@@ -8,46 +8,10 @@ namespace qv {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 std::string lowerCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool decodeStatus(const json& value, int64_t& status) {
-  if (value.is_null()) return true;
-  if (value.is_number_integer() && !value.is_number_unsigned()) {
-    status = value.get<int64_t>();
-    return true;
-  }
-  if (value.is_number_unsigned()) {
-    uint64_t n = value.get<uint64_t>();
-    if (n > uint64_t(std::numeric_limits<int64_t>::max())) return false;
-    status = int64_t(n);
-    return true;
-  }
-  return false;
-}
-
-// A JSON string, or null for an empty text.
-bool decodeText(const json& value, std::string& text) {
-  if (value.is_null()) return true;
-  if (!value.is_string()) return false;
-  text = value.get<std::string>();
-  return true;
-}
-
-bool decodeHeaders(const json& value, std::map<std::string, std::string>& headers) {
-  if (value.is_null()) return true;
-  if (!value.is_object()) return false;
-  for (const auto& [name, headerValue] : value.items()) {
-    std::string text;
-    if (!decodeText(headerValue, text)) return false;
-    headers[name] = std::move(text);
-  }
-  return true;
 }
 
 bool isTokenByte(unsigned char c) {
@@ -74,32 +38,119 @@ bool isTokenByte(unsigned char c) {
   }
 }
 
+// Decodes a reply while the JSON reader walks the text, without building a
+// document. A callback that returns false stops the reader with a failure.
+class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  WebResponse reply;
+
+  bool null() override {
+    if (depth_ == 1 && member_ == Member::Headers) reply.Headers.clear();
+    return scalar(ScalarKind::Null, {});
+  }
+  bool boolean(bool) override { return scalar(ScalarKind::Other, {}); }
+  bool number_integer(number_integer_t value) override { return status(value); }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (value > uint64_t(std::numeric_limits<int64_t>::max())) return scalar(ScalarKind::Other, {});
+    return status(static_cast<int64_t>(value));
+  }
+  bool number_float(number_float_t, const string_t&) override {
+    return scalar(ScalarKind::Other, {});
+  }
+  bool string(string_t& value) override { return scalar(ScalarKind::String, value); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (depth_ == 0 || (depth_ == 1 && member_ == Member::Headers)) {
+      ++depth_;
+      return true;
+    }
+    return container();
+  }
+  bool end_object() override {
+    --depth_;
+    if (depth_ == 1) member_ = Member::Other;  // the headers object ended
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) return false;
+    return container();
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      std::string lower = lowerCase(name);
+      member_ = lower == "status"    ? Member::Status
+                : lower == "headers" ? Member::Headers
+                : lower == "body"    ? Member::Body
+                                     : Member::Other;
+    } else if (depth_ == 2 && member_ == Member::Headers) {
+      header_ = name;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class Member { Status, Headers, Body, Other };
+  enum class ScalarKind { Null, String, Other };
+
+  // Arrays and objects are allowed only as members that the reply ignores.
+  bool container() {
+    bool allowed =
+        depth_ == 1 ? member_ == Member::Other : !(depth_ == 2 && member_ == Member::Headers);
+    ++depth_;
+    return allowed;
+  }
+
+  bool status(int64_t value) {
+    if (depth_ == 1 && member_ == Member::Status) {
+      reply.Status = value;
+      return true;
+    }
+    return scalar(ScalarKind::Other, {});
+  }
+
+  bool scalar(ScalarKind kind, std::string_view text) {
+    if (depth_ == 0) return kind == ScalarKind::Null;  // null: an all-empty reply
+    if (depth_ == 1) {
+      switch (member_) {
+        case Member::Status:
+          return kind == ScalarKind::Null;  // integers come through status()
+        case Member::Headers:
+          return kind == ScalarKind::Null;  // cleared in null()
+        case Member::Body:
+          if (kind == ScalarKind::String) reply.Body = text;
+          return kind != ScalarKind::Other;
+        case Member::Other:
+          return true;
+      }
+    }
+    if (depth_ == 2 && member_ == Member::Headers) {
+      if (kind == ScalarKind::Other) return false;
+      reply.Headers[header_] = std::string(text);
+      return true;
+    }
+    return true;  // inside an ignored member
+  }
+
+  int depth_ = 0;
+  Member member_ = Member::Other;
+  std::string header_;
+};
+
 }  // namespace
 
 std::optional<WebResponse> decodeReply(std::string_view text) {
-  json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return std::nullopt;
-  WebResponse reply;
-  if (document.is_object()) {
-    // Members are decoded in the order written; a later spelling of the same
-    // name overrides an earlier one.
-    for (const auto& [name, value] : document.items()) {
-      std::string key = lowerCase(name);
-      bool ok = true;
-      if (key == "status") {
-        ok = decodeStatus(value, reply.Status);
-      } else if (key == "headers") {
-        ok = decodeHeaders(value, reply.Headers);
-      } else if (key == "body") {
-        ok = decodeText(value, reply.Body);
-      }
-      if (!ok) return std::nullopt;
-    }
-  } else if (!document.is_null()) {
-    return std::nullopt;
-  }
-  if (uint64_t(reply.Status) - 200 > 399) return std::nullopt;
-  return reply;
+  ReplyReader reader;
+  if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
+  if (uint64_t(reader.reply.Status) - 200 > 399) return std::nullopt;
+  return std::move(reader.reply);
 }
 
 bool isHeaderName(std::string_view name) {

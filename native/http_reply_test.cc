@@ -18,6 +18,8 @@ TEST(DecodeReply, AcceptsRepliesInRange) {
       {R"({"STATUS":201,"Body":"x","other":[1]})", 201, "x"},
       {R"({"status":204,"body":null,"headers":null})", 204, ""},
       {R"({"status":500,"status":302})", 302, ""},  // the later member wins
+      {R"({"status":200,"other":{"a":[1,{"status":1}]},"body":"x","more":[[]]})", 200, "x"},
+      {R"({"status":200,"body":"x","Body":null})", 200, "x"},
   };
   for (const Case& c : cases) {
     std::optional<WebResponse> reply = decodeReply(c.text);
