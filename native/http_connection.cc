@@ -21,6 +21,9 @@ std::string_view view(beast::string_view text) { return {text.data(), text.size(
 // Bytes asked of the socket by one read outside the HTTP parser.
 constexpr size_t kReadChunk = 4096;
 
+// How long a refused request's remaining input is read before closing.
+constexpr std::chrono::seconds kLinger{2};
+
 }  // namespace
 
 Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId)
@@ -46,7 +49,10 @@ void Connection::start() {
 void Connection::sessionEnded() {
   net::post(socket_.get_executor(), [self = shared_from_this()] {
     self->ended_ = true;
-    if (self->stage_ == Stage::Idle || self->stage_ == Stage::Reading) self->closeSocket();
+    if (self->stage_ == Stage::Idle || self->stage_ == Stage::Reading ||
+        self->stage_ == Stage::Closed) {
+      self->closeSocket();  // a lingering close ends too
+    }
   });
 }
 
@@ -348,6 +354,8 @@ void Connection::write(HttpResponse response, bool cleanUp) {
         self->response_.reset();
         if (keepAlive) {
           self->awaitRequest();
+        } else if (!ec && self->lingering_) {
+          self->lingerAndClose();
         } else {
           self->closeSocket();
         }
@@ -363,7 +371,31 @@ void Connection::replyAndClose(unsigned status, std::string_view message) {
   }
   context.keepAlive = false;
   dispatched_ = false;
+  lingering_ = true;
   write(plainResponse(status, message, context), false);
+}
+
+void Connection::lingerAndClose() {
+  // The client may still be sending a body that was refused. Reading it for a
+  // while lets the reply reach the client instead of a reset connection.
+  stage_ = Stage::Closed;
+  beast::error_code ignored;
+  socket_.shutdown(tcp::socket::shutdown_send, ignored);
+  armReadTimer(net::steady_timer::clock_type::now() + kLinger,
+               [](Connection& self) { self.closeSocket(); });
+  discardInput();
+}
+
+void Connection::discardInput() {
+  buffer_.clear();
+  socket_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](beast::error_code ec, size_t) {
+                            if (ec) {
+                              self->closeSocket();
+                            } else {
+                              self->discardInput();
+                            }
+                          });
 }
 
 }  // namespace qv

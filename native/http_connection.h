@@ -95,7 +95,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // step when the script had the request, then serves on or closes.
   void finish(std::optional<HttpResponse> response);
   void write(HttpResponse response, bool cleanUp);
+  // Writes a host reply and closes the connection, lingering for input.
   void replyAndClose(unsigned status, std::string_view message);
+  void lingerAndClose();
+  void discardInput();
 
   template <class OnExpire>
   void armReadTimer(net::steady_timer::time_point at, OnExpire onExpire);
@@ -119,6 +122,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool readTimedOut_ = false;
   bool readingAhead_ = false;
   bool peerClosed_ = false;
+  bool lingering_ = false;
 
   // The exchange with the script for the current request.
   uint64_t exchangeSeq_ = 0;
