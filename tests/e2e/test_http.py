@@ -1,6 +1,7 @@
 """QV.listen: request objects, reply rules, host replies, time-outs and load."""
 import asyncio
 import json
+import os
 import socket
 import threading
 import time
@@ -256,14 +257,18 @@ console.log(server.port);
             assert await reader.readexactly(5) == b"0\r\n\r\n"
             if round_ == 0:
                 await asyncio.sleep(0.5)  # every connection sits idle at once
+                threads.add(len(os.listdir(f"/proc/{script.proc.pid}/task")))
         writer.close()
         return bodies
 
     async def main():
         return await asyncio.gather(*(client(i) for i in range(1000)))
 
+    threads = set()
     results = asyncio.run(asyncio.wait_for(main(), 120))
     assert results == [[f"/{i}/0".encode(), f"/{i}/1".encode()] for i in range(1000)]
+    # Idle connections cost no threads: the engine thread and a few for I/O.
+    assert max(threads) <= 8
 
 
 def test_session_end_answers_waiting_requests_with_503(serve):
