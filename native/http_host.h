@@ -17,9 +17,9 @@
 namespace qv {
 
 // Created by the engine session and reachable from host functions through
-// JS_GetContextOpaque. HTTP threads hold it through shared_ptr, so it outlives
-// the session until the last of them lets go; after the session they only see
-// a closed event queue.
+// JS_GetContextOpaque. It owns the HTTP server, whose I/O threads reach the
+// session only through the ServeSession interface; shutdown() closes the
+// event queue and joins those threads, so none of them outlives the record.
 class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSession {
  public:
   explicit HttpHost(JSContext* ctx);
