@@ -32,22 +32,7 @@ MaybeError SystemDisk::makeDir(const std::string& path, unsigned mode) {
 }
 
 MaybeError SystemDisk::makeDirAll(const std::string& path, unsigned mode) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return std::nullopt;
-    return systemError("mkdir", path, ENOTDIR);
-  }
-  std::string parent = platform::parentDir(platform::cleanPath(path));
-  if (parent != path && parent != "." && parent != "/") {
-    if (auto err = makeDirAll(parent, mode)) return err;
-  }
-  if (::mkdir(path.c_str(), mode) != 0) {
-    int mkdir_errno = errno;
-    // Someone else may have made it meanwhile; a directory is all that is asked for.
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
-    return systemError("mkdir", path, mkdir_errno);
-  }
-  return std::nullopt;
+  return platform::makeDirAll(path, mode);
 }
 
 Result<std::string> SystemDisk::makeTempDir(const std::string& dir, std::string_view prefix) {

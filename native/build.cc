@@ -10,6 +10,7 @@
 #include "host.h"
 #include "manifest.h"
 #include "platform.h"
+#include "transform_cache.h"
 
 namespace qv {
 
@@ -180,9 +181,12 @@ Result<std::string> loadProgram(const std::string& file, bool test) {
   options.format = "esm";
   options.target = "es2022";
   options.sourcefile = file;
+  TransformCache cache = TransformCache::open();
+  if (std::optional<std::string> cached = cache.lookup(*source, options)) return std::move(*cached);
   auto transformed = bundler::transform(*source, options);
   if (!transformed) return transformed.error();
   if (!transformed->errors.empty()) return bundle(file, "", false);
+  cache.store(*source, options, transformed->code);
   return std::move(transformed->code);
 }
 

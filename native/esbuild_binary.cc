@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "embedded.h"
 #include "platform.h"
@@ -21,13 +19,6 @@ namespace {
 
 // The digest computed when qv was built, so start-up does not hash 10 MB.
 constexpr std::string_view kEmbeddedDigest = QV_ESBUILD_SHA256;
-
-MaybeError makeDirectories(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return systemError("mkdir", dir, error.value());
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -57,7 +48,7 @@ Result<std::string> esbuildBinaryPath() {
   if (*embeddedDigest != kEmbeddedDigest) {
     return Error("the embedded esbuild binary does not match its SHA-256 digest");
   }
-  if (auto err = makeDirectories(platform::parentDir(path))) return *err;
+  if (auto err = platform::makeDirAll(platform::parentDir(path))) return *err;
   if (auto err = publishFile(path, binary, ".esbuild-", 0755)) return *err;
   // Check what reached the disk, not only what was meant to.
   auto written = readFile(path);

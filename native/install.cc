@@ -6,7 +6,6 @@
 #include <set>
 #include <thread>
 
-#include "activate_disk.h"
 #include "index_handoff.h"
 #include "platform.h"
 #include "sha256.h"
@@ -44,7 +43,7 @@ bool matches(std::string_view data, std::string_view digest) {
 }
 
 MaybeError publishModule(const std::string& path, std::string_view data) {
-  if (auto err = SystemDisk().makeDirAll(platform::parentDir(path), 0755)) return err;
+  if (auto err = platform::makeDirAll(platform::parentDir(path), 0755)) return err;
   return publishFile(path, data, kTemporaryPrefix, 0644);
 }
 

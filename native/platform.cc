@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,25 @@ std::string joinPath(std::string_view a, std::string_view b) {
 
 std::string toSlash(std::string_view path) { return std::string(path); }
 std::string fromSlash(std::string_view path) { return std::string(path); }
+
+MaybeError makeDirAll(const std::string& path, unsigned mode) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    return systemError("mkdir", path, ENOTDIR);
+  }
+  std::string parent = parentDir(cleanPath(path));
+  if (parent != path && parent != "." && parent != "/") {
+    if (auto err = makeDirAll(parent, mode)) return err;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int mkdirErrno = errno;
+    // Someone else may have made it meanwhile; a directory is all that is asked for.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
+    return systemError("mkdir", path, mkdirErrno);
+  }
+  return std::nullopt;
+}
 
 Result<std::string> executablePath() {
   std::vector<char> buffer(4096);

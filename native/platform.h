@@ -43,6 +43,9 @@ std::string joinPath(std::string_view a, std::string_view b);
 std::string toSlash(std::string_view path);
 std::string fromSlash(std::string_view path);
 
+// Creates path and any missing parents with mode; an existing directory is fine.
+MaybeError makeDirAll(const std::string& path, unsigned mode = 0755);
+
 // Path of the running executable.
 Result<std::string> executablePath();
 

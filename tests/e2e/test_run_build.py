@@ -74,6 +74,22 @@ def test_lone_typescript_is_transformed_and_under_a_package_it_is_bundled(tmp_pa
     assert "st.ts:2:" in bundled.stdout
 
 
+def test_a_rerun_of_unchanged_typescript_needs_no_bundler(tmp_path):
+    cache = tmp_path / "cache"
+    write(tmp_path, {"app/hello.ts": 'const n: number = 1;\nconsole.log("n", n);\n'})
+    env = {"XDG_CACHE_HOME": str(cache)}
+    first = run_qv("run", "hello.ts", cwd=tmp_path / "app", env=env)
+    assert (first.returncode, first.stdout, first.stderr) == (0, "n 1\n", "")
+    shutil.rmtree(cache / "qv-runtime" / "bin")  # no bundler to start from now on
+    again = run_qv("run", "hello.ts", cwd=tmp_path / "app", env=env)
+    assert (again.returncode, again.stdout, again.stderr) == (0, "n 1\n", "")
+    # An edited file, or the same text under another name, is transformed afresh.
+    write(tmp_path, {"app/hello.ts": 'const n: number = 2;\nconsole.log("n", n);\n'})
+    assert run_qv("run", "hello.ts", cwd=tmp_path / "app", env=env).stdout == "n 2\n"
+    assert run_qv("run", "./hello.ts", cwd=tmp_path / "app", env=env).returncode == 0
+    assert (cache / "qv-runtime" / "bin").is_dir()
+
+
 @pytest.mark.parametrize("settings", ["qv.json", "tsconfig.json", "package.json"])
 def test_each_settings_file_makes_typescript_bundle(tmp_path, settings):
     write(tmp_path, {settings: "{}", "sub/st.ts": STACK_SOURCE})
