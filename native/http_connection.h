@@ -30,6 +30,10 @@ class Connection;
 struct HttpServer::Impl {
   Impl(ServeSession& session, ServeLimits limits);
 
+  // The executor of a new connection or listener: its own strand when
+  // several threads run the I/O.
+  net::any_io_executor executor();
+
   // Remembers a live connection so that stop() can reach it; false once the
   // server is stopping.
   bool track(const std::shared_ptr<Connection>& connection,

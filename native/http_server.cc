@@ -92,6 +92,12 @@ HttpServer::Impl::Impl(ServeSession& session, ServeLimits limits)
   }
 }
 
+net::any_io_executor HttpServer::Impl::executor() {
+  // With one thread, handlers never run concurrently and need no strand.
+  if (threads.size() == 1) return io.get_executor();
+  return net::make_strand(io);
+}
+
 bool HttpServer::Impl::track(const std::shared_ptr<Connection>& connection,
                              std::list<std::weak_ptr<Connection>>::iterator& where) {
   std::lock_guard lock(mutex);
@@ -129,11 +135,11 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   State(HttpServer::Impl& server, std::string address)
       : server(server),
         address(std::move(address)),
-        acceptor(net::make_strand(server.io)),
+        acceptor(server.executor()),
         retry(acceptor.get_executor()) {}
 
   void accept() {
-    acceptor.async_accept(net::make_strand(server.io),
+    acceptor.async_accept(server.executor(),
                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
                             self->onAccept(ec, std::move(socket));
                           });
