@@ -237,11 +237,12 @@ void Connection::beginExchange(std::string requestJson) {
   dispatched_ = deadlinePassed_ = clientGone_ = false;
   requestId_ = server_.session.takeId();
   std::weak_ptr<Connection> weak = weak_from_this();
-  auto wakeOnStrand = [weak](auto handler) {
+  auto runOnConnection = [weak](auto handler) {
     if (auto self = weak.lock()) net::post(self->socket_.get_executor(), std::bind(handler, self));
   };
-  slot_ = std::make_shared<ReplySlot>(
-      [wakeOnStrand] { wakeOnStrand([](const std::shared_ptr<Connection>& c) { c->onSlot(); }); });
+  slot_ = std::make_shared<ReplySlot>([runOnConnection] {
+    runOnConnection([](const std::shared_ptr<Connection>& c) { c->onSlot(); });
+  });
 
   replyTimer_.expires_after(server_.limits.reply);
   replyTimer_.async_wait(
@@ -257,9 +258,11 @@ void Connection::beginExchange(std::string requestJson) {
        slot = slot_] { session->dispatch(listener, id, json, slot); },
       // A taken request is normally heard of through its reply; the hand-off
       // itself is reported only when the connection asked for it.
-      [wakeOnStrand, slot = slot_](bool taken) {
+      [runOnConnection, slot = slot_, exchange = exchangeSeq_](bool taken) {
         if (taken && !slot->markTaken()) return;
-        wakeOnStrand([taken](const std::shared_ptr<Connection>& c) { c->onHandOff(taken); });
+        runOnConnection([taken, exchange](const std::shared_ptr<Connection>& c) {
+          if (exchange == c->exchangeSeq_) c->onHandOff(taken);
+        });
       });
 }
 
