@@ -107,6 +107,9 @@ TEST(HttpServer, HandsRequestsToTheEngineAndWritesTheReply) {
   f.session.answer = [](const std::string& json, ReplySlot& slot) {
     slot.put(WebResponse{201, {{"x-json", "yes"}}, json});
   };
+  auto second = f.server.open("127.0.0.1", 0);  // listener ids 1 and 2, then request 3
+  ASSERT_TRUE(second);
+  f.server.serve(**second, f.session.takeId());
   f.session.startEngine();
   std::string reply = exchange(f.listener->port(), kGet, "\r\n0\r\n\r\n");
   EXPECT_EQ(reply.rfind("HTTP/1.1 201 Created\r\n", 0), 0u) << reply;
@@ -116,7 +119,8 @@ TEST(HttpServer, HandsRequestsToTheEngineAndWritesTheReply) {
             std::string::npos)
       << reply;
   EXPECT_EQ(f.session.lastListener, 1);
-  EXPECT_EQ(f.session.lastRequest, 2);
+  EXPECT_EQ(f.session.lastRequest, 3);
+  (*second)->close();
   for (int i = 0; i < 100 && f.session.cleanedUp == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(f.session.cleanedUp, 1);
 }
