@@ -66,10 +66,14 @@ class Session {
   JsValue program;
 };
 
-// Evaluates the bootstrap script; its result is the bridge.
+// Evaluates the bootstrap script, "modules/host.js" as the build compiled it
+// under the file name "<input>"; its result is the bridge.
 MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
-  std::string source(requireEmbeddedFile("modules/host.js"));
-  JSValue bridge = JS_Eval(ctx, source.c_str(), source.size(), "<input>", JS_EVAL_TYPE_GLOBAL);
+  std::string_view bytecode = requireEmbeddedFile("modules/host.js.bytecode");
+  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
+                                   bytecode.size(), JS_READ_OBJ_BYTECODE);
+  if (JS_IsException(function)) return jsError(ctx);
+  JSValue bridge = JS_EvalFunction(ctx, function);
   if (JS_IsException(bridge)) return jsError(ctx);
   host.bridge = bridge;
   return std::nullopt;

@@ -15,8 +15,17 @@ using Json = nlohmann::ordered_json;
 
 // Both patterns must match the whole text; ECMAScript's "$" (without the
 // multiline flag) does not match before a final line break.
-const std::regex kModuleNamePattern("^(@[a-z0-9][a-z0-9._-]*/)?[a-z0-9][a-z0-9._-]*$");
-const std::regex kDigestPattern("^[0-9a-f]{64}$");
+// Compiled once, on first use, and read-only afterwards. Compiling them at
+// process start would cost a quarter of a small script's run.
+const std::regex& moduleNamePattern() {
+  static const std::regex pattern("^(@[a-z0-9][a-z0-9._-]*/)?[a-z0-9][a-z0-9._-]*$");
+  return pattern;
+}
+
+const std::regex& digestPattern() {
+  static const std::regex pattern("^[0-9a-f]{64}$");
+  return pattern;
+}
 
 constexpr std::string_view kManifestName = "qv.json";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -151,9 +160,9 @@ Result<std::optional<FoundProject>> findConfig(const std::string& startDir) {
 }
 
 bool isValidModuleName(const std::string& name) {
-  return std::regex_match(name, kModuleNamePattern);
+  return std::regex_match(name, moduleNamePattern());
 }
 
-bool isValidDigest(const std::string& digest) { return std::regex_match(digest, kDigestPattern); }
+bool isValidDigest(const std::string& digest) { return std::regex_match(digest, digestPattern()); }
 
 }  // namespace qv
