@@ -12,14 +12,11 @@ namespace qv {
 
 namespace {
 
-// Evaluates "void 0" and, before taking its value, raises the oldest unhandled
-// rejection as the pending exception. Returns false when an exception is pending.
+// Raises the oldest unhandled rejection as the pending exception. Returns
+// false when an exception is pending. (The record is read directly: a probe
+// script evaluated for the purpose would cost a parse on every turn.)
 bool checkRejections(const LoopParts& parts) {
-  static constexpr char kProbe[] = "void 0";
-  JsValue value(parts.ctx,
-                JS_Eval(parts.ctx, kProbe, sizeof kProbe - 1, "<input>", JS_EVAL_TYPE_GLOBAL));
-  if (parts.rejections.throwOldest(parts.ctx)) return false;
-  return !value.isException();
+  return !parts.rejections.throwOldest(parts.ctx);
 }
 
 }  // namespace
