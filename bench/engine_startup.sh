@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up cost of one engine session: `qv __run-compiled hello.js < hello.js`
-# for a one-line console.log program, against `node hello.js`, `bun hello.js`
+# Start-up cost of one engine session: qv running a one-line console.log
+# program (the text goes to the engine unchanged, as with __run-compiled), against `node hello.js`, `bun hello.js`
 # and `deno run hello.js` on the same file; then the peak memory (RSS) of qv.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
@@ -27,21 +27,19 @@ done
 hello="$scratch/hello.js"
 echo 'console.log("hello");' >"$hello"
 
-if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
-  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
-    echo "npm install of bun/deno failed; skipping what is missing" >&2
-fi
-peer_bin() { # name -> path of a working executable, or nothing
-  local bin="$scratch/npm/node_modules/.bin/$1"
-  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
-}
+# Peers from npm, once per scratch directory.
+source "$root/bench/peers.sh"
+install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"
 export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
 
 names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
-add qv "'$qv' __run-compiled '$hello' < '$hello'"
+# A marker-free .js file is handed to the engine unchanged, exactly as
+# __run-compiled hands it the text from standard input; timing it through
+# `qv run` needs no shell for the redirection, whose start-up would dwarf qv's.
+add qv "'$qv' run '$hello'"
 add node "node '$hello'"
 if [ -n "$bun" ]; then add bun "'$bun' '$hello'"; else echo "bun unavailable: skipped" >&2; fi
 if [ -n "$deno" ]; then add deno "'$deno' run -q '$hello'"; else echo "deno unavailable: skipped" >&2; fi
@@ -54,8 +52,7 @@ done
 
 args=()
 for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
-# Through the shell (for qv's standard input); hyperfine subtracts the shell's own start-up.
-hyperfine --warmup 5 --runs "$runs" --style basic --export-json "$scratch/results.json" \
+hyperfine -N --warmup 5 --runs "$runs" --style basic --export-json "$scratch/results.json" \
   "${args[@]}"
 
 /usr/bin/time -v -o "$scratch/qv-time.txt" "$qv" __run-compiled "$hello" <"$hello" >/dev/null

@@ -49,14 +49,9 @@ Deno.serve({ hostname: "127.0.0.1", port: 0, onListen: ({ port }) => console.log
   () => Response.json({ message: "Hello, World!" }));
 JS
 
-if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
-  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
-    echo "npm install of bun/deno failed; skipping what is missing" >&2
-fi
-peer_bin() { # name -> path of a working executable, or nothing
-  local bin="$scratch/npm/node_modules/.bin/$1"
-  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
-}
+# Peers from npm, once per scratch directory.
+source "$root/bench/peers.sh"
+install_peers
 
 server_pid=""
 stop_server() {

@@ -2,9 +2,10 @@
 # Start-up of `qv run` through the bundler: `qv run hello.ts` (a lone
 # TypeScript file, transformed alone) and `qv run app.ts` (an entry with a few
 # local modules and JSON, bundled), against `bun` and `deno run` on the same
-# files. Two qv-only rows show where the time goes: `qv run hello.js` needs no
-# bundler at all (engine only), and `hello.ts (cold cache)` first writes the
-# bundler's binary into an empty cache.
+# files. `qv run hello.ts` reruns a file whose transform is cached. Three
+# qv-only rows show where the time goes: `qv run hello.js` needs no bundler at
+# all (engine only), `hello.ts (fresh transform)` asks the bundler service, and
+# `hello.ts (cold cache)` first writes the bundler's binary into an empty cache.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
 #
@@ -62,14 +63,9 @@ export class Counter {
 EOF
 echo '{"names": ["ada", "alan", "grace"]}' >"$src/lib/data.json"
 
-if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
-  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
-    echo "npm install of bun/deno failed; skipping what is missing" >&2
-fi
-peer_bin() { # name -> path of a working executable, or nothing
-  local bin="$scratch/npm/node_modules/.bin/$1"
-  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
-}
+# Peers from npm, once per scratch directory.
+source "$root/bench/peers.sh"
+install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"
 export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
@@ -82,7 +78,10 @@ add() { names+=("$1"); commands+=("$2"); }
 add "qv hello.ts" "'$qv' run hello.ts"
 add "qv app.ts" "'$qv' run app.ts"
 add "qv hello.js" "'$qv' run hello.js"
-add "qv hello.ts (cold cache)" "XDG_CACHE_HOME='$cold_cache' '$qv' run hello.ts"
+# hello.ts once its transform is cached is "qv hello.ts"; fresh, it needs the
+# bundler service; cold, the bundler binary is materialised first.
+add "qv hello.ts (fresh transform)" "'$qv' run hello.ts"
+add "qv hello.ts (cold cache)" "env XDG_CACHE_HOME='$cold_cache' '$qv' run hello.ts"
 if [ -n "$bun" ]; then
   add "bun hello.ts" "'$bun' hello.ts"
   add "bun app.ts" "'$bun' app.ts"
@@ -107,11 +106,13 @@ args=()
 for i in "${!names[@]}"; do
   case "${names[$i]}" in
     *cold*) args+=(--prepare "rm -rf '$cold_cache'") ;;
+    *fresh*) args+=(--prepare "rm -rf '$XDG_CACHE_HOME/qv-runtime/transforms'") ;;
     *) args+=(--prepare "true") ;;
   esac
   args+=(--command-name "${names[$i]}" "${commands[$i]}")
 done
-hyperfine --warmup 3 --runs "$runs" --style basic --export-json "$scratch/results.json" \
+# Without a shell: its own start-up would be larger than what is measured.
+hyperfine -N --warmup 3 --runs "$runs" --style basic --export-json "$scratch/results.json" \
   "${args[@]}"
 
 python3 - "$scratch/results.json" <<'EOF'
@@ -129,9 +130,10 @@ for program in ("hello.ts", "app.ts"):
             print(f"  {key:14s} / qv {program:9s} = {med[key] / med['qv ' + program]:.2f}")
 print("\nwhere qv's time goes:")
 print(f"  engine alone (hello.js)           {med['qv hello.js']:8.2f} ms")
-print(f"  bundler service + transform       {med['qv hello.ts'] - med['qv hello.js']:8.2f} ms")
+print(f"  cached transform read             {med['qv hello.ts'] - med['qv hello.js']:8.2f} ms")
+print(f"  bundler service + transform       {med['qv hello.ts (fresh transform)'] - med['qv hello.js']:8.2f} ms")
 print(f"  materialising the binary (once)   "
-      f"{med['qv hello.ts (cold cache)'] - med['qv hello.ts']:8.2f} ms")
+      f"{med['qv hello.ts (cold cache)'] - med['qv hello.ts (fresh transform)']:8.2f} ms")
 if "bun hello.ts" in med:
     met = med["qv hello.ts"] <= med["bun hello.ts"]
     print(f"\ntarget qv hello.ts <= bun hello.ts: {'met' if met else 'NOT met'}")

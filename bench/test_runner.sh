@@ -40,14 +40,8 @@ write_suite deno ts '' \
   'Deno.test("adds N", () => { const n: number = N; if (n + 1 !== N + 1) throw new Error("N"); });'
 
 # Peers from npm, once per scratch directory.
-if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
-  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
-    echo "npm install of bun/deno failed; skipping what is missing" >&2
-fi
-peer_bin() { # name -> path of a working executable, or nothing
-  local bin="$scratch/npm/node_modules/.bin/$1"
-  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
-}
+source "$root/bench/peers.sh"
+install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"
 
