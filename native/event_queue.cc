@@ -17,13 +17,22 @@ class EventQueue::Offer {
 EventQueue::~EventQueue() { close(); }
 
 EventQueue::OfferHandle EventQueue::offer(Step step, Completion completion) {
+  return enqueue(std::move(step), std::move(completion), true);
+}
+
+EventQueue::OfferHandle EventQueue::offerQuietly(Step step, Completion completion) {
+  return enqueue(std::move(step), std::move(completion), false);
+}
+
+EventQueue::OfferHandle EventQueue::enqueue(Step step, Completion completion, bool wake) {
   auto handle = std::make_shared<Offer>(std::move(step), std::move(completion));
-  bool queued = false;
+  bool queued = false, notify = false;
   {
     std::lock_guard lock(mutex_);
     if (!closed_) {
       offers_.push_back(handle);
       queued = true;
+      notify = wake && waiting_;
     }
   }
   if (!queued) {
@@ -31,8 +40,17 @@ EventQueue::OfferHandle EventQueue::offer(Step step, Completion completion) {
     return handle;
   }
   // Woken outside the lock, so the engine thread does not wake into a held mutex.
-  ready_.notify_one();
+  if (notify) ready_.notify_one();
   return handle;
+}
+
+void EventQueue::wake() {
+  bool notify;
+  {
+    std::lock_guard lock(mutex_);
+    notify = waiting_ && !offers_.empty();
+  }
+  if (notify) ready_.notify_one();
 }
 
 void EventQueue::withdraw(const OfferHandle& offer) {
@@ -57,11 +75,13 @@ bool EventQueue::runOne(std::optional<std::chrono::milliseconds> limit) {
   {
     std::unique_lock lock(mutex_);
     auto ready = [this] { return !offers_.empty() || closed_; };
+    waiting_ = true;
     if (limit) {
       ready_.wait_for(lock, *limit, ready);
     } else {
       ready_.wait(lock, ready);
     }
+    waiting_ = false;
     if (offers_.empty()) return false;
     next = std::move(offers_.front());
     offers_.pop_front();

@@ -33,6 +33,11 @@ class EventQueue {
   // Any thread except the engine thread. Offers step to the engine thread. On a
   // closed queue the completion runs at once, with false, on the calling thread.
   OfferHandle offer(Step step, Completion completion);
+  // Like offer, but leaves waking the engine thread to a later wake() call by
+  // the same sender, so that a burst of offers costs one wake-up.
+  OfferHandle offerQuietly(Step step, Completion completion);
+  // Wakes the engine thread if it waits for a step.
+  void wake();
 
   // Gives up an offer that the engine thread has not taken yet: its completion
   // runs with false on the calling thread. Does nothing once it was taken.
@@ -52,10 +57,13 @@ class EventQueue {
   bool closed() const;
 
  private:
+  OfferHandle enqueue(Step step, Completion completion, bool wake);
+
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<OfferHandle> offers_;
   bool closed_ = false;
+  bool waiting_ = false;  // the engine thread sleeps in runOne
 };
 
 }  // namespace qv

@@ -253,7 +253,7 @@ void Connection::beginExchange(std::string requestJson) {
   if (buffer_.size() == 0) readAhead();  // to see the client leave
 
   ServeSession* session = &server_.session;
-  offer_ = session->eventQueue().offer(
+  offer_ = server_.offer(
       [session, listener = listenerId_, id = requestId_, json = std::move(requestJson),
        slot = slot_] { session->dispatch(listener, id, json, slot); },
       // A taken request is normally heard of through its reply; the hand-off

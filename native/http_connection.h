@@ -42,10 +42,15 @@ struct HttpServer::Impl {
   // Hands the clean-up of a finished request to the engine thread. Requests
   // that finish while a clean-up step waits share that step.
   void cleanUp(int64_t requestId);
+  // Offers a step to the engine thread and wakes it once the handlers that
+  // are ready on the I/O threads have run, so that a burst of requests costs
+  // the engine thread one wake-up.
+  EventQueue::OfferHandle offer(EventQueue::Step step, EventQueue::Completion completion);
 
   ServeSession& session;
   const ServeLimits limits;
   std::atomic<bool> stopped{false};
+  std::atomic<bool> wakePosted{false};
 
   std::mutex mutex;
   std::condition_variable threadsFinished;

@@ -116,7 +116,7 @@ void HttpServer::Impl::cleanUp(int64_t requestId) {
   finishedRequests.push_back(requestId);
   if (cleanUpOffered) return;
   cleanUpOffered = true;
-  session.eventQueue().offer(
+  offer(
       [this] {
         std::vector<int64_t> finished;
         {
@@ -127,6 +127,19 @@ void HttpServer::Impl::cleanUp(int64_t requestId) {
         for (int64_t id : finished) session.cleanUp(id);
       },
       [](bool) {});
+}
+
+EventQueue::OfferHandle HttpServer::Impl::offer(EventQueue::Step step,
+                                                EventQueue::Completion completion) {
+  EventQueue::OfferHandle handle =
+      session.eventQueue().offerQuietly(std::move(step), std::move(completion));
+  if (!wakePosted.exchange(true)) {
+    net::post(io, [this] {
+      wakePosted = false;
+      session.eventQueue().wake();
+    });
+  }
+  return handle;
 }
 
 // --- listeners ---
