@@ -324,7 +324,7 @@ void Connection::onSlot() {
   }
   if (stage_ != Stage::Waiting) return;
   if (std::optional<WebResponse> reply = slot_->take()) {
-    finish(scriptResponse(*reply, context_));
+    finish(scriptResponse(std::move(*reply), context_));
   } else if (slot_->abandoned()) {
     ended_ = true;
     finish(plainResponse(503, "Service unavailable", context_));

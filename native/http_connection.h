@@ -65,6 +65,8 @@ struct HttpServer::Impl {
 
   // Last, so that handlers it still holds, and the connections they keep,
   // are destroyed while the members above exist.
+  // Told how many threads run it, so that a lone I/O thread queues its own
+  // completions without taking the scheduler's lock.
   net::io_context io;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
 };

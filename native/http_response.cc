@@ -47,7 +47,7 @@ std::string headerValue(std::string value) {
 
 }  // namespace
 
-HttpResponse scriptResponse(const WebResponse& reply, const ReplyContext& request) {
+HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   HttpResponse response;
   response.version(request.version);
   auto status = static_cast<unsigned>(reply.Status);
@@ -76,13 +76,12 @@ HttpResponse scriptResponse(const WebResponse& reply, const ReplyContext& reques
   if (!allowed) {
     response.erase(http::field::content_length);
   } else if (!request.head) {
-    response.body() = reply.Body;
+    size_t length = reply.Body.size();
+    response.body() = std::move(reply.Body);
     if (hasLength) {
       // A length that does not describe the body would leave the connection
       // out of step with the client.
-      if (response[http::field::content_length] != std::to_string(reply.Body.size())) {
-        keepAlive = false;
-      }
+      if (response[http::field::content_length] != std::to_string(length)) keepAlive = false;
     } else if (request.version >= 11) {
       response.chunked(true);
     } else {

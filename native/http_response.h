@@ -23,7 +23,7 @@ struct ReplyContext {
 // a sniffed Content-Type when none is named and the body is not empty, and no
 // Content-Length unless the script set one (HTTP/1.1 gets chunked coding, an
 // HTTP/1.0 connection is closed after the body). 204 and 304 carry no body.
-HttpResponse scriptResponse(const WebResponse& reply, const ReplyContext& request);
+HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
 
 // A reply of the host itself: Content-Type "text/plain; charset=utf-8",
 // X-Content-Type-Options "nosniff", body the message and a line feed.

@@ -80,7 +80,7 @@ constexpr std::chrono::milliseconds kStopGrace{1000};
 }  // namespace
 
 HttpServer::Impl::Impl(ServeSession& session, ServeLimits limits)
-    : session(session), limits(limits) {
+    : session(session), limits(limits), io(static_cast<int>(ioThreadCount())) {
   work.emplace(io.get_executor());
   for (size_t i = 0; i < ioThreadCount(); ++i) {
     threads.emplace_back([this] {
