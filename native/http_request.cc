@@ -204,27 +204,73 @@ std::string toValidUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+using Groups = std::map<std::string, std::vector<std::string>>;
+
+// Writes JSON text straight into one string, without building a document;
+// the JSON library still escapes every text.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out)
+      : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ') {}
+
+  void raw(std::string_view text) { out_ += text; }
+  void text(std::string value) { serializer_.dump(Json(std::move(value)), false, false, 0); }
+  // An object of names, each mapped to its list of texts.
+  void groups(const Groups& groups) {
+    char separator = '{';
+    for (const auto& [name, values] : groups) {
+      out_ += separator;
+      text(name);
+      out_ += ':';
+      char itemSeparator = '[';
+      for (const std::string& value : values) {
+        out_ += itemSeparator;
+        text(value);
+        itemSeparator = ',';
+      }
+      out_ += values.empty() ? "[]" : "]";
+      separator = ',';
+    }
+    out_ += groups.empty() ? "{}" : "}";
+  }
+
+ private:
+  using Json = nlohmann::json;
+  std::string& out_;
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
+}  // namespace
+
 std::string requestJson(const RequestFields& request) {
-  using nlohmann::json;
-  json headers = json::object();
+  Groups headers;
   for (const auto& [name, value] : request.headers) {
     std::string key = toValidUtf8(lowerCase(name));
     if (key == "host") continue;
-    headers[key].push_back(toValidUtf8(value));
+    headers[std::move(key)].push_back(toValidUtf8(value));
   }
-  json query = json::object();
+  Groups query;
   for (const auto& [name, values] : parseQuery(request.target.query)) {
-    json& list = query[toValidUtf8(name)];
+    std::vector<std::string>& list = query[toValidUtf8(name)];
     for (const std::string& value : values) list.push_back(toValidUtf8(value));
   }
-  json object = {
-      {"body", toValidUtf8(request.body)},
-      {"headers", std::move(headers)},
-      {"method", toValidUtf8(request.method)},
-      {"path", request.target.path},
-      {"query", std::move(query)},
-  };
-  return object.dump();
+  std::string out;
+  out.reserve(96 + request.body.size() + request.target.path.size());
+  JsonWriter json(out);
+  json.raw(R"({"body":)");
+  json.text(toValidUtf8(request.body));
+  json.raw(R"(,"headers":)");
+  json.groups(headers);
+  json.raw(R"(,"method":)");
+  json.text(toValidUtf8(request.method));
+  json.raw(R"(,"path":)");
+  json.text(request.target.path);
+  json.raw(R"(,"query":)");
+  json.groups(query);
+  json.raw("}");
+  return out;
 }
 
 }  // namespace qv

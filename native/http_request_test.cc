@@ -66,5 +66,19 @@ TEST(RequestJson, SortedMembersLowerCaseHeadersWithoutHost) {
             R"("query":{"a":["1"],"b":["2"]}})");
 }
 
+TEST(RequestJson, EscapesTextsAndWritesEmptyObjects) {
+  RequestFields fields;
+  fields.method = "GET";
+  fields.target = *parseRequestTarget("/");
+  fields.headers = {{"X-Q", "say \"hi\"\t\x01"}};
+  fields.body = "a\nb\\";
+  EXPECT_EQ(requestJson(fields),
+            R"({"body":"a\nb\\","headers":{"x-q":["say \"hi\"\t\u0001"]},"method":"GET",)"
+            R"("path":"/","query":{}})");
+  fields.headers.clear();
+  EXPECT_EQ(requestJson(fields),
+            R"({"body":"a\nb\\","headers":{},"method":"GET","path":"/","query":{}})");
+}
+
 }  // namespace
 }  // namespace qv
