@@ -30,8 +30,8 @@ Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t lis
     : server_(server),
       socket_(std::move(socket)),
       listenerId_(listenerId),
-      readTimer_(socket_.get_executor()),
-      replyTimer_(socket_.get_executor()) {}
+      readDeadline_(socket_.get_executor()),
+      replyDeadline_(socket_.get_executor()) {}
 
 Connection::~Connection() {
   if (registered_) server_.untrack(registration_);
@@ -56,25 +56,37 @@ void Connection::sessionEnded() {
   });
 }
 
-template <class OnExpire>
-void Connection::armReadTimer(net::steady_timer::time_point at, OnExpire onExpire) {
-  uint64_t seq = ++readTimerSeq_;
-  readTimer_.expires_at(at);
-  readTimer_.async_wait([self = shared_from_this(), seq, onExpire](beast::error_code ec) {
-    if (ec || seq != self->readTimerSeq_) return;
-    onExpire(*self);
+void Connection::Deadline::set(Connection& owner, net::steady_timer::time_point at, Action action) {
+  at_ = at;
+  action_ = action;
+  if (!armed_ || timer_.expiry() > at) arm(owner);
+}
+
+void Connection::Deadline::arm(Connection& owner) {
+  armed_ = true;
+  timer_.expires_at(at_);  // a pending wait ends as aborted
+  timer_.async_wait([this, self = owner.shared_from_this()](beast::error_code ec) {
+    if (ec == net::error::operation_aborted) return;  // re-armed or cancelled
+    armed_ = false;
+    if (!action_) return;
+    if (net::steady_timer::clock_type::now() < at_) {
+      arm(*self);
+      return;
+    }
+    std::exchange(action_, nullptr)(*self);
   });
 }
 
-void Connection::disarmReadTimer() {
-  ++readTimerSeq_;
-  readTimer_.cancel();
+void Connection::Deadline::cancel() {
+  action_ = nullptr;
+  armed_ = false;
+  timer_.cancel();
 }
 
 void Connection::closeSocket() {
   stage_ = Stage::Closed;
-  disarmReadTimer();
-  replyTimer_.cancel();
+  readDeadline_.cancel();
+  replyDeadline_.cancel();
   beast::error_code ignored;
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
@@ -86,8 +98,8 @@ void Connection::awaitRequest() {
     readHeader();
     return;
   }
-  armReadTimer(net::steady_timer::clock_type::now() + server_.limits.idle,
-               [](Connection& self) { self.closeSocket(); });
+  readDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.idle,
+                    [](Connection& self) { self.closeSocket(); });
   readAhead();
 }
 
@@ -138,7 +150,7 @@ void Connection::readHeader() {
   parser_->header_limit(server_.limits.headerBytes);
   parser_->body_limit(server_.limits.bodyBytes);
   // A client too slow with its header is cut off without a reply.
-  armReadTimer(requestStart_ + server_.limits.readHeader, [](Connection& self) {
+  readDeadline_.set(*this, requestStart_ + server_.limits.readHeader, [](Connection& self) {
     self.readTimedOut_ = true;
     self.closeSocket();
   });
@@ -149,7 +161,7 @@ void Connection::readHeader() {
 
 void Connection::onHeader(beast::error_code ec) {
   if (stage_ != Stage::Reading) return;
-  disarmReadTimer();
+  readDeadline_.clear();
   if (ec == http::error::body_limit) {
     replyAndClose(413, "Request body too large");
     return;
@@ -176,7 +188,7 @@ void Connection::onHeader(beast::error_code ec) {
     return;
   }
   // The body may take what is left of the request's time.
-  armReadTimer(requestStart_ + server_.limits.readRequest, [](Connection& self) {
+  readDeadline_.set(*this, requestStart_ + server_.limits.readRequest, [](Connection& self) {
     self.readTimedOut_ = true;
     beast::error_code ignored;
     self.socket_.cancel(ignored);
@@ -211,7 +223,7 @@ void Connection::readBody() {
 }
 
 void Connection::onBody(beast::error_code ec) {
-  disarmReadTimer();
+  readDeadline_.clear();
   if (ec == http::error::body_limit) {
     replyAndClose(413, "Request body too large");
     return;
@@ -244,12 +256,8 @@ void Connection::beginExchange(std::string requestJson) {
     runOnConnection([](const std::shared_ptr<Connection>& c) { c->onSlot(); });
   });
 
-  replyTimer_.expires_after(server_.limits.reply);
-  replyTimer_.async_wait(
-      [self = shared_from_this(), exchange = exchangeSeq_](beast::error_code ec) {
-        if (ec || exchange != self->exchangeSeq_) return;
-        self->onDeadline();
-      });
+  replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.reply,
+                     [](Connection& self) { self.onDeadline(); });
   if (buffer_.size() == 0) readAhead();  // to see the client leave
 
   ServeSession* session = &server_.session;
@@ -333,7 +341,7 @@ void Connection::onSlot() {
 
 void Connection::finish(std::optional<HttpResponse> response) {
   ++exchangeSeq_;
-  replyTimer_.cancel();
+  replyDeadline_.clear();
   bool cleanUp = dispatched_;
   slot_.reset();
   if (!response) {
@@ -384,8 +392,8 @@ void Connection::lingerAndClose() {
   stage_ = Stage::Closed;
   beast::error_code ignored;
   socket_.shutdown(tcp::socket::shutdown_send, ignored);
-  armReadTimer(net::steady_timer::clock_type::now() + kLinger,
-               [](Connection& self) { self.closeSocket(); });
+  readDeadline_.set(*this, net::steady_timer::clock_type::now() + kLinger,
+                    [](Connection& self) { self.closeSocket(); });
   discardInput();
 }
 

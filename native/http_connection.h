@@ -83,6 +83,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   enum class Stage { Idle, Reading, Offering, Waiting, Writing, Closed };
+
+  // A deadline that moves often at little cost: its timer is re-armed only
+  // when the deadline comes earlier than the pending expiry, and an expiry
+  // that comes before the deadline waits on. The action runs once the
+  // deadline has passed, unless the deadline was cleared first.
+  class Deadline {
+   public:
+    using Action = void (*)(Connection&);
+    explicit Deadline(const net::any_io_executor& executor) : timer_(executor) {}
+    void set(Connection& owner, net::steady_timer::time_point at, Action action);
+    void clear() { action_ = nullptr; }
+    // Clears the deadline and stops the timer, for a closing connection.
+    void cancel();
+
+   private:
+    void arm(Connection& owner);
+
+    net::steady_timer timer_;
+    net::steady_timer::time_point at_;
+    Action action_ = nullptr;
+    bool armed_ = false;  // a wait is pending
+  };
   using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
   void awaitRequest();
@@ -111,9 +133,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void lingerAndClose();
   void discardInput();
 
-  template <class OnExpire>
-  void armReadTimer(net::steady_timer::time_point at, OnExpire onExpire);
-  void disarmReadTimer();
   void closeSocket();
 
   HttpServer::Impl& server_;
@@ -128,8 +147,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<Parser> parser_;
   ReplyContext context_;
   net::steady_timer::time_point requestStart_;
-  net::steady_timer readTimer_;
-  uint64_t readTimerSeq_ = 0;
+  Deadline readDeadline_;
   bool readTimedOut_ = false;
   bool readingAhead_ = false;
   bool peerClosed_ = false;
@@ -140,7 +158,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int64_t requestId_ = 0;
   std::shared_ptr<ReplySlot> slot_;
   EventQueue::OfferHandle offer_;
-  net::steady_timer replyTimer_;
+  Deadline replyDeadline_;
   bool dispatched_ = false;
   bool deadlinePassed_ = false;
   bool clientGone_ = false;

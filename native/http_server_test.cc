@@ -15,6 +15,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using tcp = boost::asio::ip::tcp;
 
 // An engine session without an engine: a thread that runs offered steps and
@@ -135,6 +136,41 @@ TEST(HttpServer, TimesOutWhetherOrNotTheEngineTookTheRequest) {
     EXPECT_NE(reply.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos);
     EXPECT_EQ(f.session.lastRequest, engineRuns ? 2 : 0);
   }
+}
+
+// Deadlines move along a kept-alive connection: a later request has its own
+// reply time, untouched by the deadlines of the earlier one, and a connection
+// left idle is closed.
+TEST(HttpServer, KeptAliveConnectionGetsFreshDeadlines) {
+  ServerFixture f(ServeLimits{.readHeader = 100ms, .idle = 400ms, .reply = 300ms});
+  f.session.answer = [](const std::string& json, ReplySlot& slot) {
+    if (json.find(R"("path":"/fast")") != std::string::npos) slot.put(WebResponse{200, {}, "ok"});
+  };
+  f.session.startEngine();
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), f.listener->port()));
+  auto readUntil = [&](const std::string& until) {
+    std::string received;
+    char chunk[4096];
+    boost::system::error_code ec;
+    while (until.empty() || received.find(until) == std::string::npos) {
+      size_t n = socket.read_some(boost::asio::buffer(chunk), ec);
+      if (ec) break;
+      received.append(chunk, n);
+    }
+    return received;
+  };
+  boost::asio::write(socket, boost::asio::buffer("GET /fast HTTP/1.1\r\nHost: h\r\n\r\n"s));
+  EXPECT_EQ(readUntil("\r\n0\r\n\r\n").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  std::this_thread::sleep_for(150ms);  // past the first request's header time
+
+  auto start = std::chrono::steady_clock::now();
+  boost::asio::write(socket, boost::asio::buffer("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n"s));
+  std::string reply = readUntil("Request timed out\n");
+  EXPECT_EQ(reply.rfind("HTTP/1.1 504 Gateway Timeout\r\n", 0), 0u) << reply;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_EQ(readUntil(""), "");  // closed once idle
 }
 
 TEST(HttpServer, AnswersServiceUnavailableWhenTheSessionEnds) {
