@@ -216,7 +216,10 @@ class JsonWriter {
       : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ') {}
 
   void raw(std::string_view text) { out_ += text; }
-  void text(std::string value) { serializer_.dump(Json(std::move(value)), false, false, 0); }
+  void text(std::string value) {
+    std::swap(scratch_.get_ref<std::string&>(), value);
+    serializer_.dump(scratch_, false, false, 0);
+  }
   // An object of names, each mapped to its list of texts.
   void groups(const Groups& groups) {
     char separator = '{';
@@ -240,6 +243,7 @@ class JsonWriter {
   using Json = nlohmann::json;
   std::string& out_;
   nlohmann::detail::serializer<Json> serializer_;
+  Json scratch_ = Json::value_t::string;  // one text value, reused for every text
 };
 
 }  // namespace
