@@ -1,22 +1,18 @@
 #include "transform_cache.h"
 
+#include <cstdio>
+#include <functional>
+
 #include "esbuild_binary.h"
 #include "platform.h"
-#include "sha256.h"
 
 namespace qv {
 
-TransformCache TransformCache::open() {
-  Result<std::string> cacheDir = platform::userCacheDir();
-  if (!cacheDir) return TransformCache("");
-  return TransformCache(platform::joinPath(*cacheDir, "qv-runtime/transforms"));
-}
+namespace {
 
-std::optional<std::string> TransformCache::entryPath(
-    std::string_view source, const bundler::TransformOptions& options) const {
-  if (directory_.empty()) return std::nullopt;
-  // Every field is followed by a NUL, which none of them can contain, so two
-  // different inputs never run together into the same key text.
+// Everything the output depends on. Each field ends with a NUL, which none of
+// them can contain, so different inputs never run together into one key.
+std::string keyText(std::string_view source, const bundler::TransformOptions& options) {
   std::string key;
   for (std::string_view field :
        {kEsbuildVersion, std::string_view(options.loader), std::string_view(options.format),
@@ -25,26 +21,53 @@ std::optional<std::string> TransformCache::entryPath(
     key.push_back('\0');
   }
   key.append(source);
-  Result<std::string> digest = sha256Hex(key);
-  if (!digest) return std::nullopt;
-  return platform::joinPath(directory_, *digest + ".js");
+  return key;
+}
+
+// An entry's file name: 16 hexadecimal digits of the key's hash.
+std::string entryName(std::string_view key) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016zx.js", std::hash<std::string_view>{}(key));
+  return name;
+}
+
+// An entry is the key's length in decimal, a line feed, the key, the output.
+std::string entryText(std::string_view key, std::string_view output) {
+  std::string text = std::to_string(key.size()) + "\n";
+  text.append(key);
+  text.append(output);
+  return text;
+}
+
+}  // namespace
+
+TransformCache TransformCache::open() {
+  Result<std::string> cacheDir = platform::userCacheDir();
+  if (!cacheDir) return TransformCache("");
+  return TransformCache(platform::joinPath(*cacheDir, "qv-runtime/transforms"));
 }
 
 std::optional<std::string> TransformCache::lookup(std::string_view source,
                                                   const bundler::TransformOptions& options) const {
-  std::optional<std::string> path = entryPath(source, options);
-  if (!path) return std::nullopt;
-  Result<std::string> output = readFile(*path);
-  if (!output) return std::nullopt;
-  return std::move(*output);
+  if (directory_.empty()) return std::nullopt;
+  std::string key = keyText(source, options);
+  Result<std::string> entry = readFile(platform::joinPath(directory_, entryName(key)));
+  if (!entry) return std::nullopt;
+  std::string header = std::to_string(key.size()) + "\n";
+  std::string_view text = *entry;
+  if (!text.starts_with(header)) return std::nullopt;
+  text.remove_prefix(header.size());
+  if (!text.starts_with(key)) return std::nullopt;
+  text.remove_prefix(key.size());
+  return std::string(text);
 }
 
 void TransformCache::store(std::string_view source, const bundler::TransformOptions& options,
                            std::string_view output) const {
-  std::optional<std::string> path = entryPath(source, options);
-  if (!path) return;
-  if (platform::makeDirAll(platform::parentDir(*path))) return;
-  publishFile(*path, output, ".transform-");
+  if (directory_.empty() || platform::makeDirAll(directory_)) return;
+  std::string key = keyText(source, options);
+  publishFile(platform::joinPath(directory_, entryName(key)), entryText(key, output),
+              ".transform-");
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
-// Transformed TypeScript kept in the user cache. An entry's name is the digest
-// of everything the output depends on (the bundler's version, the transform
-// options and the source), so a rerun of an unchanged file needs no bundler
-// process, and an edited file can never meet a stale entry.
+// Transformed TypeScript kept in the user cache. An entry holds everything
+// the output depends on (the bundler's version, the transform options and the
+// source) in front of the output, and is used only when all of it matches, so
+// a rerun of an unchanged file needs no bundler process and an edited file can
+// never meet a stale entry. Entries are named by a hash of that key; two keys
+// with one name simply take turns.
 #pragma once
 
 #include <optional>
@@ -27,8 +29,6 @@ class TransformCache {
 
  private:
   explicit TransformCache(std::string directory) : directory_(std::move(directory)) {}
-  std::optional<std::string> entryPath(std::string_view source,
-                                       const bundler::TransformOptions& options) const;
 
   std::string directory_;
 };
