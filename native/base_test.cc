@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform.h"
+#include "test_scratch_dir.h"
 
 namespace qv {
 namespace {
@@ -53,9 +54,8 @@ TEST(Paths, CleanParentBase) {
 }
 
 TEST(Files, PublishReplacesAtomicallyAndLeavesNoTemporary) {
-  std::string dir = testing::TempDir() + "qv_publish_test";
-  std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  TestScratchDir scratch("qv-publish");
+  const std::string& dir = scratch.path();
   std::string target = dir + "/out.txt";
   ASSERT_FALSE(writeFile(target, "old"));
   ASSERT_FALSE(publishFile(target, "new", ".tmp-"));

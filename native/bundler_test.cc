@@ -13,41 +13,22 @@
 
 #include "bundler_service.h"
 #include "esbuild_binary.h"
+#include "test_scratch_dir.h"
 
 namespace qv::bundler {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qv-bundler-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::string file = path_ + "/" + name;
-    fs::create_directories(fs::path(file).parent_path());
-    EXPECT_FALSE(writeFile(file, text));
-    return file;
-  }
-
- private:
-  std::string path_;
-};
-
 // Every test process materialises the bundler into a cache of its own.
 class BundlerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static TempDir cache;
+    static TestScratchDir cache;
     ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
     std::signal(SIGPIPE, SIG_IGN);  // as qv's main does
   }
-  TempDir dir_;
+  TestScratchDir dir_;
 };
 
 BuildOptions bundleOf(const std::string& entry) {
@@ -222,7 +203,7 @@ TEST_F(BundlerTest, ContextCreationFailureCarriesTheFirstMessage) {
 }
 
 // A stand-in for the service binary: a shell script.
-std::string script(const TempDir& dir, const std::string& body) {
+std::string script(const TestScratchDir& dir, const std::string& body) {
   std::string path = dir.write("service.sh", "#!/bin/sh\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
   return path;

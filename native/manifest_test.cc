@@ -7,33 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "test_scratch_dir.h"
+
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kDigest(64, 'a');
-
-// A fresh directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qv-manifest-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string make(const std::string& relative) const {
-    fs::create_directories(path_ + "/" + relative);
-    return path_ + "/" + relative;
-  }
-  void write(const std::string& relative, const std::string& text) const {
-    ASSERT_FALSE(writeFile(path_ + "/" + relative, text));
-  }
-
- private:
-  std::string path_;
-};
 
 std::string manifestWith(const std::string& name, const std::string& url,
                          const std::string& digest) {
@@ -42,7 +23,7 @@ std::string manifestWith(const std::string& name, const std::string& url,
 }
 
 // Decodes and validates one manifest text in a fresh directory.
-Result<std::optional<FoundProject>> load(const TempDir& dir, const std::string& text) {
+Result<std::optional<FoundProject>> load(const TestScratchDir& dir, const std::string& text) {
   dir.write("qv.json", text);
   return findConfig(dir.path());
 }
@@ -102,7 +83,7 @@ TEST(ManifestValidation, Urls) {
       {"example.com/m.mjs", false},
       {"", false},
   };
-  TempDir dir;
+  TestScratchDir dir;
   for (const Case& c : cases) {
     auto found = load(dir, manifestWith("m", c.url, kDigest));
     EXPECT_EQ(found.ok(), c.valid) << c.url << (found ? "" : ": " + found.error().text());
@@ -110,7 +91,7 @@ TEST(ManifestValidation, Urls) {
 }
 
 TEST(ManifestValidation, InvalidEntryMessage) {
-  TempDir dir;
+  TestScratchDir dir;
   // The JSON text spells the name Bad"Name\ followed by a line break.
   auto found = load(dir, manifestWith(R"(Bad\"Name\\\n)", "https://example.com/x", kDigest));
   ASSERT_FALSE(found);
@@ -120,7 +101,7 @@ TEST(ManifestValidation, InvalidEntryMessage) {
 }
 
 TEST(ManifestValidation, MissingFieldsFailValidation) {
-  TempDir dir;
+  TestScratchDir dir;
   for (const char* text : {R"({"dependencies": {"m": {}}})", R"({"dependencies": {"m": null}})",
                            R"({"dependencies": {"m": {"url": null, "sha256": null}}})"}) {
     auto found = load(dir, text);
@@ -130,7 +111,7 @@ TEST(ManifestValidation, MissingFieldsFailValidation) {
 }
 
 TEST(ManifestDecoding, EmptyProjects) {
-  TempDir dir;
+  TestScratchDir dir;
   for (const char* text : {"{}", "null", " null\n", R"({"dependencies": null})",
                            R"({"dependencies": {}, "other": [1, {"x": 2}]})"}) {
     auto found = load(dir, text);
@@ -142,7 +123,7 @@ TEST(ManifestDecoding, EmptyProjects) {
 }
 
 TEST(ManifestDecoding, KeysIgnoreLetterCaseAndLaterEntriesWin) {
-  TempDir dir;
+  TestScratchDir dir;
   std::string other(64, 'b');
   auto found = load(dir, R"({
     "DEPENDENCIES": {"a": {"URL": "https://one.example/a", "Sha256": ")" +
@@ -163,7 +144,7 @@ TEST(ManifestDecoding, KeysIgnoreLetterCaseAndLaterEntriesWin) {
 }
 
 TEST(ManifestDecoding, DecodingErrorsNameTheManifest) {
-  TempDir dir;
+  TestScratchDir dir;
   const std::string prefix = dir.path() + "/qv.json: ";
   for (const std::string& text : {
            std::string(""),
@@ -184,7 +165,7 @@ TEST(ManifestDecoding, DecodingErrorsNameTheManifest) {
 }
 
 TEST(ManifestSearch, NearestManifestWins) {
-  TempDir dir;
+  TestScratchDir dir;
   std::string inner = dir.make("a/b/c");
   dir.write("qv.json", "{}");
   auto found = findConfig(inner);
@@ -211,7 +192,7 @@ TEST(ManifestSearch, NotFoundAtTheRoot) {
 }
 
 TEST(ManifestSearch, UnreadableManifestStopsTheSearch) {
-  TempDir dir;
+  TestScratchDir dir;
   std::string inner = dir.make("inner");
   dir.write("qv.json", "{}");
   // A directory named like the manifest cannot be read as a file.

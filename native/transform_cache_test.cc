@@ -5,23 +5,22 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "test_scratch_dir.h"
+
 namespace qv {
 namespace {
 
 class TransformCacheTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) / "qv_transform_cache_test";
-    std::filesystem::remove_all(dir_);
-    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
     options_.loader = "ts";
     options_.format = "esm";
     options_.target = "es2022";
     options_.sourcefile = "app.ts";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::filesystem::path dir_;
+  TestScratchDir cache_{"qv-transform-cache"};
   bundler::TransformOptions options_;
 };
 
@@ -39,11 +38,11 @@ TEST_F(TransformCacheTest, HitsOnlyWhenEverythingMatches) {
 TEST_F(TransformCacheTest, AnEntryWhoseKeyDiffersIsAMiss) {
   TransformCache cache = TransformCache::open();
   cache.store("x", options_, "out");
-  auto entries = std::filesystem::directory_iterator(dir_ / "qv-runtime" / "transforms");
-  std::filesystem::path entry = entries->path();
+  auto entries = std::filesystem::directory_iterator(cache_.path() + "/qv-runtime/transforms");
+  std::string entry = entries->path().string();
   // The same name holding another key, as after a hash collision, or a torn header.
   for (std::string text : {std::string("13\nother-key-13out"), std::string("garbage")}) {
-    ASSERT_FALSE(writeFile(entry.string(), text));
+    ASSERT_FALSE(writeFile(entry, text));
     EXPECT_FALSE(cache.lookup("x", options_)) << text;
   }
 }
