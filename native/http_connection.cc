@@ -5,7 +5,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include "http_request.h"
 
@@ -355,22 +354,22 @@ void Connection::finish(std::optional<HttpResponse> response) {
 void Connection::write(HttpResponse response, bool cleanUp) {
   stage_ = Stage::Writing;
   if (ended_) response.keep_alive(false);
-  response_ = std::move(response);
-  http::async_write(
-      socket_, *response_, [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
-        // The reply is out before the engine thread hears of its end.
-        if (cleanUp) self->server_.cleanUp(self->requestId_);
-        bool keepAlive =
-            !ec && !self->ended_ && !self->peerClosed_ && self->response_->keep_alive();
-        self->response_.reset();
-        if (keepAlive) {
-          self->awaitRequest();
-        } else if (!ec && self->lingering_) {
-          self->lingerAndClose();
-        } else {
-          self->closeSocket();
-        }
-      });
+  keepAlive_ = response.keep_alive();
+  renderResponse(response, output_);
+  net::async_write(socket_, net::buffer(output_),
+                   [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
+                     // The reply is out before the engine thread hears of its end.
+                     if (cleanUp) self->server_.cleanUp(self->requestId_);
+                     bool keepAlive =
+                         !ec && !self->ended_ && !self->peerClosed_ && self->keepAlive_;
+                     if (keepAlive) {
+                       self->awaitRequest();
+                     } else if (!ec && self->lingering_) {
+                       self->lingerAndClose();
+                     } else {
+                       self->closeSocket();
+                     }
+                   });
 }
 
 void Connection::replyAndClose(unsigned status, std::string_view message) {

@@ -162,7 +162,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool dispatched_ = false;
   bool deadlinePassed_ = false;
   bool clientGone_ = false;
-  std::optional<HttpResponse> response_;
+  // The bytes of the reply being written; kept to serve the next one.
+  std::string output_;
+  bool keepAlive_ = false;
 };
 
 }  // namespace qv

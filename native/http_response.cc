@@ -1,5 +1,6 @@
 #include "http_response.h"
 
+#include <charconv>
 #include <ctime>
 #include <string>
 
@@ -32,6 +33,10 @@ void setStatus(HttpResponse& response, unsigned status) {
   if (http::obsolete_reason(response.result()) == "<unknown-status>") {
     response.reason("status code " + std::to_string(status));
   }
+}
+
+void append(std::string& out, boost::beast::string_view text) {
+  out.append(text.data(), text.size());
 }
 
 bool bodyAllowed(unsigned status) { return status != 204 && status != 304; }
@@ -104,6 +109,35 @@ HttpResponse plainResponse(unsigned status, std::string_view message, const Repl
   if (!request.head) response.body() = std::move(body);
   response.keep_alive(request.keepAlive);
   return response;
+}
+
+void renderResponse(const HttpResponse& response, std::string& out) {
+  out.assign(response.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+  out += std::to_string(response.result_int());
+  out += ' ';
+  append(out, response.reason());
+  out += "\r\n";
+  for (const auto& field : response) {
+    append(out, field.name_string());
+    out += ": ";
+    append(out, field.value());
+    out += "\r\n";
+  }
+  out += "\r\n";
+  const std::string& body = response.body();
+  if (!response.chunked()) {
+    out += body;
+    return;
+  }
+  if (!body.empty()) {
+    char size[16];
+    auto end = std::to_chars(size, size + sizeof size, body.size(), 16).ptr;
+    out.append(size, end);
+    out += "\r\n";
+    out += body;
+    out += "\r\n";
+  }
+  out += "0\r\n\r\n";
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <string>
 #include <string_view>
 
 #include "http_reply.h"
@@ -28,5 +29,10 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
 // A reply of the host itself: Content-Type "text/plain; charset=utf-8",
 // X-Content-Type-Options "nosniff", body the message and a line feed.
 HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request);
+
+// The bytes of a response on the wire, in out (replaced): status line, the
+// fields in order, and the body, in one chunk and the last chunk when the
+// response is chunked.
+void renderResponse(const HttpResponse& response, std::string& out);
 
 }  // namespace qv

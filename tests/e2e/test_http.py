@@ -135,6 +135,17 @@ def test_reply_headers_sniffing_and_bodiless_replies(serve):
     assert conn.getresponse().status == 200
     conn.close()
 
+    # An empty chunked body is the last chunk alone: the next reply follows it.
+    with socket.create_connection(("127.0.0.1", script.port), timeout=30) as sock:
+        sock.sendall(b"GET /empty HTTP/1.1\r\nHost: x\r\n\r\n"
+                     b"GET /empty HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        data = b""
+        while chunk := sock.recv(65536):
+            data += chunk
+    replies = data.split(b"HTTP/1.1 200 OK\r\n")[1:]
+    assert len(replies) == 2
+    assert all(reply.split(b"\r\n\r\n", 1)[1] == b"0\r\n\r\n" for reply in replies), data
+
 
 def test_close_twice_ends_the_script(serve):
     script = serve(ROUTER)
