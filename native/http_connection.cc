@@ -20,6 +20,10 @@ std::string_view view(beast::string_view text) { return {text.data(), text.size(
 // Bytes asked of the socket by one read outside the HTTP parser.
 constexpr size_t kReadChunk = 4096;
 
+// The reply buffer a connection keeps for its next reply at most; a larger
+// one is given back once written.
+constexpr size_t kKeptOutput = 64 * 1024;
+
 // How long a refused request's remaining input is read before closing.
 constexpr std::chrono::seconds kLinger{2};
 
@@ -360,6 +364,7 @@ void Connection::write(HttpResponse response, bool cleanUp) {
                    [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
                      // The reply is out before the engine thread hears of its end.
                      if (cleanUp) self->server_.cleanUp(self->requestId_);
+                     if (self->output_.capacity() > kKeptOutput) std::string().swap(self->output_);
                      bool keepAlive =
                          !ec && !self->ended_ && !self->peerClosed_ && self->keepAlive_;
                      if (keepAlive) {
