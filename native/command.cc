@@ -38,13 +38,11 @@ constexpr std::string_view kUsage =
 
 void writeOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-MaybeError printVersion() {
-  writeOut("ZI Didivur v" + versionText() + "\n");
-  return std::nullopt;
-}
+// "ZI Didivur v1.4.0" and a line feed: the version line, also doctor's first.
+std::string versionLine() { return "ZI Didivur v" + versionText() + "\n"; }
 
 MaybeError printDoctor() {
-  std::string text = "ZI Didivur v" + versionText() + "\n";
+  std::string text = versionLine();
   text += "Platform " + std::string(platform::osName()) + "/" + std::string(platform::archName()) +
           "\n";
   text += "JavaScript QuickJS-NG\n";
@@ -107,7 +105,10 @@ MaybeError command(const Args& args) {
     writeOut(kUsage);
     return std::nullopt;
   }
-  if (word == "-v" || word == "--version") return printVersion();
+  if (word == "-v" || word == "--version") {
+    writeOut(versionLine());
+    return std::nullopt;
+  }
   if (word == "doctor") return printDoctor();
   if (word == "run") return runCommand(std::move(rest));
   if (word == "build") return buildCommand(std::move(rest));

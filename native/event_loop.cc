@@ -10,22 +10,12 @@
 
 namespace qv {
 
-namespace {
-
-// Raises the oldest unhandled rejection as the pending exception. Returns
-// false when an exception is pending. (The record is read directly: a probe
-// script evaluated for the purpose would cost a parse on every turn.)
-bool checkRejections(const LoopParts& parts) {
-  return !parts.rejections.throwOldest(parts.ctx);
-}
-
-}  // namespace
-
 MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
   for (;;) {
     int step = parts.timers.loopStep(parts.ctx);
     if (step == Timers::kThrew || JS_HasException(parts.ctx)) return jsError(parts.ctx);
-    if (!checkRejections(parts)) return jsError(parts.ctx);
+    // The oldest unhandled rejection, if any, becomes the pending exception.
+    if (parts.rejections.throwOldest(parts.ctx)) return jsError(parts.ctx);
     if (parts.host.err) return parts.host.err;
     if (step == Timers::kIdle && !parts.host.busy()) return moduleCompletion(parts.ctx, program);
     if (step != Timers::kReady) waitForEvent(parts.host, step);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "index_handoff.h"
+#include "module_cache.h"
 #include "platform.h"
 #include "sha256.h"
 
@@ -17,10 +18,7 @@ namespace {
 constexpr size_t kMaxWorkers = 4;
 constexpr size_t kModuleSizeLimit = 16 * 1024 * 1024;
 constexpr std::chrono::seconds kDownloadTimeLimit(30);
-constexpr char kSharedCacheName[] = "qv-runtime";
 constexpr char kTemporaryPrefix[] = ".install-";
-
-std::string moduleFileName(const std::string& digest) { return digest + ".mjs"; }
 
 // Downloads a module, checks it and publishes it to both caches, shared first.
 MaybeError downloadModule(const DownloadClient& client, const std::string& url,
@@ -74,13 +72,9 @@ MaybeError installDependencies(const std::vector<std::string>& names,
     while (std::optional<size_t> index = handoff.receive()) {
       const std::string& name = work[*index];
       const Dependency& dependency = dependencies.at(name);
-      std::string file = moduleFileName(dependency.SHA256);
-      std::string sharedPath =
-          platform::joinPath(platform::joinPath(cacheDir, kSharedCacheName), file);
-      std::string projectPath = platform::joinPath(
-          platform::joinPath(platform::joinPath(projectDir, ".qv"), "modules"), file);
-      if (auto err = fetchModule(client, dependency.URL, dependency.SHA256, sharedPath, projectPath,
-                                 offline)) {
+      if (auto err = fetchModule(client, dependency.URL, dependency.SHA256,
+                                 sharedModulePath(cacheDir, dependency.SHA256),
+                                 projectModulePath(projectDir, dependency.SHA256), offline)) {
         slots[*index] = Error::wrap(name, *err);
       }
     }

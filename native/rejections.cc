@@ -27,9 +27,18 @@ void RejectionRecord::onRejection(JSContext* ctx, JSValueConst promise, JSValueC
   }
 }
 
+std::deque<RejectionRecord::Rejection>::iterator RejectionRecord::find(JSValueConst promise) {
+  return std::find_if(pairs_.begin(), pairs_.end(),
+                      [&](const Rejection& r) { return samePromise(r.promise, promise); });
+}
+
+void RejectionRecord::release(const Rejection& pair) {
+  JS_FreeValueRT(rt_, pair.promise);
+  JS_FreeValueRT(rt_, pair.reason);
+}
+
 void RejectionRecord::rejected(JSContext* ctx, JSValueConst promise, JSValueConst reason) {
-  auto listed = std::find_if(pairs_.begin(), pairs_.end(),
-                             [&](const Rejection& r) { return samePromise(r.promise, promise); });
+  auto listed = find(promise);
   if (listed != pairs_.end()) {
     JS_FreeValueRT(rt_, listed->reason);
     listed->reason = JS_DupValue(ctx, reason);
@@ -39,13 +48,11 @@ void RejectionRecord::rejected(JSContext* ctx, JSValueConst promise, JSValueCons
 }
 
 void RejectionRecord::handled(JSValueConst promise) {
-  auto listed = std::find_if(pairs_.begin(), pairs_.end(),
-                             [&](const Rejection& r) { return samePromise(r.promise, promise); });
+  auto listed = find(promise);
   if (listed == pairs_.end()) return;
   Rejection pair = *listed;
   pairs_.erase(listed);
-  JS_FreeValueRT(rt_, pair.promise);
-  JS_FreeValueRT(rt_, pair.reason);
+  release(pair);
 }
 
 bool RejectionRecord::throwOldest(JSContext* ctx) {
@@ -61,8 +68,7 @@ void RejectionRecord::clear() {
   while (!pairs_.empty()) {
     Rejection pair = pairs_.front();
     pairs_.pop_front();
-    JS_FreeValueRT(rt_, pair.promise);
-    JS_FreeValueRT(rt_, pair.reason);
+    release(pair);
   }
 }
 

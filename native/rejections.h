@@ -36,6 +36,8 @@ class RejectionRecord {
                           void* opaque);
   void rejected(JSContext* ctx, JSValueConst promise, JSValueConst reason);
   void handled(JSValueConst promise);
+  std::deque<Rejection>::iterator find(JSValueConst promise);
+  void release(const Rejection& pair);
 
   JSRuntime* rt_ = nullptr;
   std::deque<Rejection> pairs_;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "esbuild_binary.h"
+#include "module_cache.h"
 #include "platform.h"
 
 namespace qv {
@@ -44,7 +45,7 @@ std::string entryText(std::string_view key, std::string_view output) {
 TransformCache TransformCache::open() {
   Result<std::string> cacheDir = platform::userCacheDir();
   if (!cacheDir) return TransformCache("");
-  return TransformCache(platform::joinPath(*cacheDir, "qv-runtime/transforms"));
+  return TransformCache(platform::joinPath(runtimeCacheDir(*cacheDir), "transforms"));
 }
 
 std::optional<std::string> TransformCache::lookup(std::string_view source,
