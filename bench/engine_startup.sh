@@ -13,22 +13,14 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-qv="$(realpath "${QV_BIN:-$root/build/qv}")"
 runs="${1:-50}"
-scratch="${BENCH_SCRATCH:-$(mktemp -d /tmp/qv-bench-startup-XXXXXX)}"
-mkdir -p "$scratch"
-echo "scratch: $scratch"
-
-for tool in hyperfine python3 node /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-[ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+source "$root/bench/common.sh"
+bench_setup startup hyperfine python3 node /usr/bin/time
 
 hello="$scratch/hello.js"
 echo 'console.log("hello");' >"$hello"
 
 # Peers from npm, once per scratch directory.
-source "$root/bench/peers.sh"
 install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"

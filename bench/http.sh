@@ -11,17 +11,10 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-qv="$(realpath "${QV_BIN:-$root/build/qv}")"
 seconds="${1:-10}"
 connections="${2:-50}"
-scratch="${BENCH_SCRATCH:-$(mktemp -d /tmp/qv-bench-http-XXXXXX)}"
-mkdir -p "$scratch"
-echo "scratch: $scratch"
-
-for tool in wrk node python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-[ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+source "$root/bench/common.sh"
+bench_setup http wrk node python3
 
 # Each server prints its port on its first line of output.
 cat >"$scratch/qv.js" <<'JS'
@@ -50,7 +43,6 @@ Deno.serve({ hostname: "127.0.0.1", port: 0, onListen: ({ port }) => console.log
 JS
 
 # Peers from npm, once per scratch directory.
-source "$root/bench/peers.sh"
 install_peers
 
 server_pid=""

@@ -17,16 +17,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-qv="$(realpath "${QV_BIN:-$root/build/qv}")"
 runs="${1:-30}"
-scratch="${BENCH_SCRATCH:-$(mktemp -d /tmp/qv-bench-run-XXXXXX)}"
-mkdir -p "$scratch"
-echo "scratch: $scratch"
-
-for tool in hyperfine python3 npm; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-[ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+source "$root/bench/common.sh"
+bench_setup run hyperfine python3 npm
 
 # The programs live apart from the npm installation: a package.json above
 # hello.ts would send it down the bundling path.
@@ -64,7 +57,6 @@ EOF
 echo '{"names": ["ada", "alan", "grace"]}' >"$src/lib/data.json"
 
 # Peers from npm, once per scratch directory.
-source "$root/bench/peers.sh"
 install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"

@@ -10,17 +10,10 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-qv="$(realpath "${QV_BIN:-$root/build/qv}")"
 runs="${1:-10}"
 files=100
-scratch="${BENCH_SCRATCH:-$(mktemp -d /tmp/qv-bench-tests-XXXXXX)}"
-mkdir -p "$scratch"
-echo "scratch: $scratch"
-
-for tool in hyperfine python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-[ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+source "$root/bench/common.sh"
+bench_setup tests hyperfine python3
 
 # One directory of test files per runner, each file one test comparing two numbers.
 write_suite() { # dir extension header check
@@ -40,7 +33,6 @@ write_suite deno ts '' \
   'Deno.test("adds N", () => { const n: number = N; if (n + 1 !== N + 1) throw new Error("N"); });'
 
 # Peers from npm, once per scratch directory.
-source "$root/bench/peers.sh"
 install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"

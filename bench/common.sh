@@ -1,0 +1,32 @@
+# Sourced by the benchmarks after setting `root` (the repository). Provides:
+#   bench_setup NAME TOOL...  sets `qv` (QV_BIN, default build/qv) and `scratch`
+#                             (BENCH_SCRATCH, default a new temporary directory),
+#                             and stops unless every TOOL and qv are there;
+#   install_peers             installs bun and deno from npm into "$scratch/npm",
+#                             once per scratch directory;
+#   peer_bin NAME             prints the path of a working peer, or nothing.
+
+bench_setup() {
+  local name="$1" tool
+  shift
+  qv="$(realpath "${QV_BIN:-$root/build/qv}")"
+  scratch="${BENCH_SCRATCH:-$(mktemp -d "/tmp/qv-bench-$name-XXXXXX")}"
+  mkdir -p "$scratch"
+  echo "scratch: $scratch"
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+  done
+  [ -x "$qv" ] || { echo "qv not found at $qv (set QV_BIN)" >&2; exit 1; }
+}
+
+install_peers() {
+  if [ ! -d "$scratch/npm/node_modules/bun" ] || [ ! -d "$scratch/npm/node_modules/deno" ]; then
+    npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error bun deno >&2 ||
+      echo "npm install of bun/deno failed; skipping what is missing" >&2
+  fi
+}
+
+peer_bin() { # name -> path of a working executable, or nothing
+  local bin="$scratch/npm/node_modules/.bin/$1"
+  [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
