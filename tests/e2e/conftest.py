@@ -18,6 +18,15 @@ def run_qv(*args, cwd=None, input=None, env=None, timeout=60):
         capture_output=True, text=True, timeout=timeout)
 
 
+def write(root, files):
+    """Creates files (relative path -> text) under root, with their directories."""
+    for name, text in files.items():
+        path = os.path.join(str(root), name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+
 @pytest.fixture(scope="session")
 def cache_home(tmp_path_factory):
     """A private user cache directory for the whole session."""

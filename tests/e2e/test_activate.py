@@ -3,18 +3,11 @@ import os
 
 import pytest
 
-from conftest import run_qv
+from conftest import run_qv, write
 
 NEW = {"bin/qv": "new qv", "LICENSE.md": "new licence", "licenses/a.txt": "new a"}
 OLD = {"bin/qv": "old qv", "LICENSE.md": "old licence", "licenses/a.txt": "old a",
        "licenses/b.txt": "old b"}
-
-
-def write_tree(root, files):
-    for name, text in files.items():
-        path = root / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
 
 
 def read_tree(root):
@@ -43,7 +36,7 @@ def with_dirs(files):
 @pytest.fixture
 def dirs(tmp_path):
     staging, inst = tmp_path / "staging", tmp_path / "inst"
-    write_tree(staging, NEW)
+    write(staging, NEW)
     inst.mkdir()
     return staging, inst
 
@@ -51,7 +44,7 @@ def dirs(tmp_path):
 @pytest.mark.parametrize("old", [{}, OLD], ids=["first", "upgrade"])
 def test_activation_moves_staged_items_in(dirs, old):
     staging, inst = dirs
-    write_tree(inst, old)
+    write(inst, old)
     result = run_qv("__activate", str(staging), str(inst))
     assert (result.returncode, result.stdout, result.stderr) == (0, "", "")
     # Neither the lock nor a backup directory is left behind.
@@ -67,7 +60,7 @@ def test_relative_paths_refer_to_the_working_directory(dirs, tmp_path):
 
 def test_missing_staged_item_changes_nothing(dirs):
     staging, inst = dirs
-    write_tree(inst, OLD)
+    write(inst, OLD)
     (staging / "licenses" / "a.txt").unlink()
     (staging / "licenses").rmdir()
     result = run_qv("__activate", str(staging), str(inst))
@@ -80,7 +73,7 @@ def test_missing_staged_item_changes_nothing(dirs):
 
 def test_leftover_lock_blocks_every_activation(dirs):
     staging, inst = dirs
-    write_tree(inst, OLD)
+    write(inst, OLD)
     (inst / ".install-lock").mkdir()
     for _ in range(2):
         result = run_qv("__activate", str(staging), str(inst))
@@ -105,7 +98,7 @@ def test_item_that_cannot_be_placed_changes_nothing(dirs):
     # A file where the directory "bin" must go: the first item cannot be placed,
     # so nothing changes and the backup directory is removed again.
     staging, inst = dirs
-    write_tree(inst, {"bin": "not a directory", "LICENSE.md": "old licence"})
+    write(inst, {"bin": "not a directory", "LICENSE.md": "old licence"})
     result = run_qv("__activate", str(staging), str(inst))
     assert result.returncode == 1
     assert result.stderr == f"qv: mkdir {inst}/bin: Not a directory\n"

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from conftest import QV_BIN, run_qv
+from conftest import QV_BIN, run_qv, write
 
 # With neither variable set there is no cache directory, so anything that needs
 # the bundler fails with this message, and anything that does not still works.
@@ -14,15 +14,6 @@ NO_CACHE = "qv: neither $XDG_CACHE_HOME nor $HOME are defined\n"
 DIGEST = "d" * 64
 MANIFEST = ('{"dependencies": {"lodash-es": {"url": "https://example.com/lodash.mjs",'
             ' "sha256": "%s"}}}' % DIGEST)
-
-
-def write(root, files):
-    """Creates files (relative path -> text) under root, with their directories."""
-    for name, text in files.items():
-        path = os.path.join(str(root), name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
 
 
 def run_without_cache_dir(*args, cwd):

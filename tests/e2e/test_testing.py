@@ -3,21 +3,12 @@ import os
 import subprocess
 import time
 
-from conftest import QV_BIN, run_qv
+from conftest import QV_BIN, run_qv, write
 
 NO_FILES = "qv: no test files found (use *.test.ts or pass a filename)\n"
 
 PASSING = 'import { test } from "qv:test";\ntest("%s", () => {});\n'
 MUST_NOT_RUN = 'throw new Error("this file must not run");\n'
-
-
-def write(root, files):
-    """Creates files (relative path -> text) under root, with their directories."""
-    for name, text in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
 
 
 def qv_test(root, *args, timeout=60):
