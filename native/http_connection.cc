@@ -6,8 +6,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
-#include "http_request.h"
-
 namespace qv {
 
 namespace beast = boost::beast;
@@ -186,10 +184,12 @@ void Connection::onHeader(beast::error_code ec) {
   const auto& request = parser_->get();
   context_ = ReplyContext{request.version() == 10 ? 10u : 11u, request.method() == http::verb::head,
                           request.keep_alive()};
-  if (!parseRequestTarget(view(request.target()))) {
+  std::optional<RequestTarget> target = parseRequestTarget(view(request.target()));
+  if (!target) {
     replyAndClose(400, "Bad Request");
     return;
   }
+  target_ = std::move(*target);
   // The body may take what is left of the request's time.
   readDeadline_.set(*this, requestStart_ + server_.limits.readRequest, [](Connection& self) {
     self.readTimedOut_ = true;
@@ -238,12 +238,12 @@ void Connection::onBody(beast::error_code ec) {
   auto request = parser_->release();
   RequestFields fields;
   fields.method = std::string(request.method_string());
-  fields.target = *parseRequestTarget(view(request.target()));
+  fields.target = std::move(target_);
   for (const auto& field : request) {
     fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   fields.body = std::move(request.body());
-  beginExchange(requestJson(fields));
+  beginExchange(requestJson(std::move(fields)));
 }
 
 void Connection::beginExchange(std::string requestJson) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "http_request.h"
 #include "http_response.h"
 #include "http_server.h"
 
@@ -145,6 +146,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool ended_ = false;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
+  RequestTarget target_;  // of the request being read, once its header is in
   ReplyContext context_;
   net::steady_timer::time_point requestStart_;
   Deadline readDeadline_;

@@ -1,5 +1,6 @@
 #include "http_reply.h"
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <cctype>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -7,12 +8,6 @@
 namespace qv {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool isTokenByte(unsigned char c) {
   if (std::isalnum(c)) return true;
@@ -82,11 +77,10 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
   }
   bool key(string_t& name) override {
     if (depth_ == 1) {
-      std::string lower = lowerCase(name);
-      member_ = lower == "status"    ? Member::Status
-                : lower == "headers" ? Member::Headers
-                : lower == "body"    ? Member::Body
-                                     : Member::Other;
+      member_ = boost::iequals(name, "status")    ? Member::Status
+                : boost::iequals(name, "headers") ? Member::Headers
+                : boost::iequals(name, "body")    ? Member::Body
+                                                  : Member::Other;
     } else if (depth_ == 2 && member_ == Member::Headers) {
       header_ = name;
     }

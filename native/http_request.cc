@@ -131,10 +131,9 @@ size_t utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
@@ -206,6 +205,17 @@ std::string toValidUtf8(std::string_view text) {
 
 namespace {
 
+// The text itself when it is valid UTF-8, which it nearly always is; else its
+// repaired copy.
+std::string validUtf8(std::string text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    size_t length = utf8SequenceLength(rest);
+    if (length == 0) return toValidUtf8(text);
+    rest.remove_prefix(length);
+  }
+  return text;
+}
+
 using Groups = std::map<std::string, std::vector<std::string>>;
 
 // Writes JSON text straight into one string, without building a document;
@@ -220,17 +230,17 @@ class JsonWriter {
     std::swap(scratch_.get_ref<std::string&>(), value);
     serializer_.dump(scratch_, false, false, 0);
   }
-  // An object of names, each mapped to its list of texts.
-  void groups(const Groups& groups) {
+  // An object of names, each mapped to its list of texts, which it takes.
+  void groups(Groups& groups) {
     char separator = '{';
-    for (const auto& [name, values] : groups) {
+    for (auto& [name, values] : groups) {
       out_ += separator;
       text(name);
       out_ += ':';
       char itemSeparator = '[';
-      for (const std::string& value : values) {
+      for (std::string& value : values) {
         out_ += itemSeparator;
-        text(value);
+        text(std::move(value));
         itemSeparator = ',';
       }
       out_ += values.empty() ? "[]" : "]";
@@ -248,29 +258,29 @@ class JsonWriter {
 
 }  // namespace
 
-std::string requestJson(const RequestFields& request) {
+std::string requestJson(RequestFields request) {
   Groups headers;
-  for (const auto& [name, value] : request.headers) {
-    std::string key = toValidUtf8(lowerCase(name));
+  for (auto& [name, value] : request.headers) {
+    std::string key = validUtf8(lowerCase(std::move(name)));
     if (key == "host") continue;
-    headers[std::move(key)].push_back(toValidUtf8(value));
+    headers[std::move(key)].push_back(validUtf8(std::move(value)));
   }
   Groups query;
-  for (const auto& [name, values] : parseQuery(request.target.query)) {
-    std::vector<std::string>& list = query[toValidUtf8(name)];
-    for (const std::string& value : values) list.push_back(toValidUtf8(value));
+  for (auto& [name, values] : parseQuery(request.target.query)) {
+    std::vector<std::string>& list = query[validUtf8(name)];
+    for (std::string& value : values) list.push_back(validUtf8(std::move(value)));
   }
   std::string out;
   out.reserve(96 + request.body.size() + request.target.path.size());
   JsonWriter json(out);
   json.raw(R"({"body":)");
-  json.text(toValidUtf8(request.body));
+  json.text(validUtf8(std::move(request.body)));
   json.raw(R"(,"headers":)");
   json.groups(headers);
   json.raw(R"(,"method":)");
-  json.text(toValidUtf8(request.method));
+  json.text(validUtf8(std::move(request.method)));
   json.raw(R"(,"path":)");
-  json.text(request.target.path);
+  json.text(std::move(request.target.path));
   json.raw(R"(,"query":)");
   json.groups(query);
   json.raw("}");

@@ -38,6 +38,6 @@ struct RequestFields {
 // The request object as JSON text: members body, headers (lower-case names
 // without "host" mapped to their values), method, path and query, every object
 // with its names in ascending order.
-std::string requestJson(const RequestFields& request);
+std::string requestJson(RequestFields request);
 
 }  // namespace qv

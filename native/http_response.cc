@@ -57,12 +57,12 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   response.version(request.version);
   auto status = static_cast<unsigned>(reply.Status);
   setStatus(response, status);
-  for (const auto& [name, value] : reply.Headers) {
+  for (auto& [name, value] : reply.Headers) {
     // Invalid names are dropped; framing is the server's own business.
     if (!isHeaderName(name)) continue;
     std::string canonical = canonicalHeaderName(name);
     if (canonical == "Transfer-Encoding") continue;
-    response.set(canonical, headerValue(value));
+    response.set(canonical, headerValue(std::move(value)));
   }
   if (response.find(http::field::date) == response.end()) {
     response.set(http::field::date, httpDate());
