@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "bundler.h"
 #include "embedded.h"
 #include "host.h"
 #include "manifest.h"
@@ -80,6 +81,10 @@ std::string testEntrySource(const std::string& testFile) {
   return "import " + literal + "; import { runTests } from 'qv:test'; await runTests();";
 }
 
+namespace {
+
+// Whether "qv.json", "tsconfig.json" or "package.json" may exist in the
+// directory of file or any directory above it.
 bool hasProjectSettings(const std::string& file) {
   auto absolute = platform::absolutePath(file);
   if (!absolute) return true;
@@ -95,6 +100,8 @@ bool hasProjectSettings(const std::string& file) {
   }
 }
 
+// The options of every build of entry: the built-in modules, the project's
+// module aliases and, for a test run, the generated test entry.
 Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
                                            bool test) {
   auto absolute = platform::absolutePath(entry);
@@ -139,6 +146,8 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   options.plugins = {builtinModulesPlugin(absoluteOutfile)};
   return options;
 }
+
+}  // namespace
 
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
   auto options = buildOptions(entry, outfile, test);

@@ -1,5 +1,4 @@
-// Build configuration and program loading: turns a source file into one
-// program text and runs it.
+// Program loading: turns a source file into one program text and runs it.
 #pragma once
 
 #include <string>
@@ -7,7 +6,6 @@
 #include <vector>
 
 #include "base.h"
-#include "bundler.h"
 
 namespace qv {
 
@@ -19,15 +17,6 @@ Result<std::string> loadProgram(const std::string& file, bool test);
 
 // Bundles entry; with an output file the bundle is written there and the text is empty.
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);
-
-// The options of every build of entry: the built-in modules, the project's
-// module aliases and, for a test run, the generated test entry.
-Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
-                                           bool test);
-
-// Whether "qv.json", "tsconfig.json" or "package.json" may exist in the
-// directory of file or any directory above it.
-bool hasProjectSettings(const std::string& file);
 
 // The extension of path: from the last "." after the last "/" or "\", or empty.
 std::string_view extensionOf(std::string_view path);

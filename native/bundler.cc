@@ -75,12 +75,6 @@ class Hooks {
     for (const Plugin& plugin : plugins) {
       PluginBuild registry;
       plugin.setup(registry);
-      Value entry = Value::object()
-                        .set("name", Value::string(plugin.name))
-                        .set("onStart", Value::boolean(false))
-                        .set("onEnd", Value::boolean(!registry.ends_.empty()))
-                        .set("onResolve", Value::array())
-                        .set("onLoad", Value::array());
       Value onResolve = Value::array();
       for (auto& hook : registry.resolves_) {
         int32_t id = nextId_++;
@@ -93,9 +87,13 @@ class Hooks {
         onLoad.push(filterEntry(id, hook.filter, hook.namespace_));
         loads_[id] = {plugin.name, std::move(hook.callback)};
       }
-      entry.set("onResolve", std::move(onResolve)).set("onLoad", std::move(onLoad));
+      plugins_.push(Value::object()
+                        .set("name", Value::string(plugin.name))
+                        .set("onStart", Value::boolean(false))
+                        .set("onEnd", Value::boolean(!registry.ends_.empty()))
+                        .set("onResolve", std::move(onResolve))
+                        .set("onLoad", std::move(onLoad)));
       for (auto& callback : registry.ends_) ends_.push_back({plugin.name, std::move(callback)});
-      plugins_.push(std::move(entry));
     }
   }
 
@@ -210,6 +208,9 @@ class Hooks {
   std::optional<BuildResult> latest_;
 };
 
+namespace {
+
+// The command-line flags that stand for options in a request to the service.
 std::vector<std::string> buildFlags(const BuildOptions& options) {
   std::vector<std::string> flags = {"--log-level=" + options.logLevel, "--log-limit=0"};
   if (!options.target.empty()) flags.push_back("--target=" + options.target);
@@ -241,8 +242,6 @@ std::vector<std::string> transformFlags(const TransformOptions& options) {
   if (!options.loader.empty()) flags.push_back("--loader=" + options.loader);
   return flags;
 }
-
-namespace {
 
 Result<Value> buildRequest(const BuildOptions& options, int32_t key, const Hooks& hooks,
                            bool context) {
@@ -361,20 +360,22 @@ Result<std::unique_ptr<Context>> Context::open(const BuildOptions& options) {
 
 Context::~Context() { dispose(); }
 
+Value Context::request(std::string_view command) const {
+  return Value::object()
+      .set("command", Value::string(std::string(command)))
+      .set("key", Value::integer(key_));
+}
+
 Result<BuildResult> Context::rebuild() {
   hooks_->clearLatest();
-  Value request =
-      Value::object().set("command", Value::string("rebuild")).set("key", Value::integer(key_));
-  auto response = service_->call(std::move(request));
+  auto response = service_->call(request("rebuild"));
   if (!response) return response.error();
   if (auto latest = hooks_->takeLatest()) return std::move(*latest);
   return decodeBuildResult(*response);
 }
 
 MaybeError Context::watch() {
-  Value request =
-      Value::object().set("command", Value::string("watch")).set("key", Value::integer(key_));
-  auto response = service_->call(std::move(request));
+  auto response = service_->call(request("watch"));
   if (!response) return response.error();
   return std::nullopt;
 }
@@ -383,9 +384,7 @@ void Context::dispose() {
   std::lock_guard lock(mutex_);
   if (disposed_) return;
   disposed_ = true;
-  Value request =
-      Value::object().set("command", Value::string("dispose")).set("key", Value::integer(key_));
-  service_->call(std::move(request));  // a service that is gone has nothing left to free
+  service_->call(request("dispose"));  // a service that is gone has nothing left to free
   service_->unregisterBuild(key_);
 }
 

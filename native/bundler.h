@@ -138,10 +138,6 @@ struct TransformResult {
   std::string code;
 };
 
-// The command-line flags that stand for options in a request to the service.
-std::vector<std::string> buildFlags(const BuildOptions& options);
-std::vector<std::string> transformFlags(const TransformOptions& options);
-
 // One build. End hooks run after it; their errors join the result's errors.
 Result<BuildResult> build(const BuildOptions& options);
 
@@ -173,6 +169,8 @@ class Context {
 
  private:
   Context(Service* service, int32_t key, std::shared_ptr<Hooks> hooks);
+  // A request about this context to the service.
+  Value request(std::string_view command) const;
 
   Service* service_;
   int32_t key_;

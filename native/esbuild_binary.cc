@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "embedded.h"
 #include "platform.h"
 #include "sha256.h"

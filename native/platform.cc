@@ -231,8 +231,6 @@ MaybeError ChildProcess::writeStdin(std::string_view data) {
   return std::nullopt;
 }
 
-void ChildProcess::closeStdin() { closeFd(stdin_); }
-
 Result<size_t> ChildProcess::readStdout(char* buffer, size_t size) {
   for (;;) {
     ssize_t n = ::read(stdout_, buffer, size);

@@ -68,12 +68,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
-  pid_t pid() const { return pid_; }
-
   // Writes all of data to the child's standard input (one writer at a time).
   MaybeError writeStdin(std::string_view data);
-  // Closes our end of the child's standard input: the child reads its end.
-  void closeStdin();
   // Reads up to size bytes of the child's standard output; 0 at its end.
   Result<size_t> readStdout(char* buffer, size_t size);
 
