@@ -142,6 +142,15 @@ std::string quote(std::string_view text) {
   return out;
 }
 
+std::string joinText(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
 std::string_view trimSpace(std::string_view text) {
   constexpr std::string_view kSpace = " \t\n\r\v\f";
   size_t begin = text.find_first_not_of(kSpace);

@@ -67,6 +67,9 @@ class Result {
 // quotes, backslashes and characters that cannot be printed.
 std::string quote(std::string_view text);
 
+// The items with separator between each two.
+std::string joinText(const std::vector<std::string>& items, std::string_view separator);
+
 // Trims ASCII white space at both ends.
 std::string_view trimSpace(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include "embedded.h"
 #include "host.h"
 #include "manifest.h"
+#include "module_cache.h"
 #include "platform.h"
 #include "transform_cache.h"
 
@@ -49,12 +50,6 @@ bundler::Plugin builtinModulesPlugin(std::string outfile) {
                   return bundler::LoadResult{std::string(requireEmbeddedFile(file)), "js", ""};
                 });
           }};
-}
-
-// The path an aliased dependency resolves to: its file in the project module cache.
-std::string moduleCachePath(const std::string& projectDir, const std::string& digest) {
-  return platform::joinPath(platform::joinPath(platform::joinPath(projectDir, ".qv"), "modules"),
-                            digest + ".mjs");
 }
 
 }  // namespace
@@ -125,7 +120,7 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   if (!found) return found.error();
   if (*found) {
     for (const auto& [name, dependency] : (*found)->project.Dependencies) {
-      options.aliases[name] = moduleCachePath((*found)->directory, dependency.SHA256);
+      options.aliases[name] = projectModulePath((*found)->directory, dependency.SHA256);
     }
   }
 
@@ -157,12 +152,7 @@ Result<std::string> bundle(const std::string& entry, const std::string& outfile,
   if (!result->errors.empty()) {
     auto texts = bundler::formatMessages(result->errors);
     if (!texts) return texts.error();
-    std::string joined;
-    for (const std::string& text : *texts) {
-      if (!joined.empty()) joined += '\n';
-      joined += text;
-    }
-    return Error(std::string(trimSpace(joined)));
+    return Error(std::string(trimSpace(joinText(*texts, "\n"))));
   }
   if (!outfile.empty() || result->outputFiles.empty()) return std::string();
   return std::move(result->outputFiles.front().contents);

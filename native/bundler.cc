@@ -21,15 +21,6 @@ void PluginBuild::onEnd(EndCallback callback) { ends_.push_back(std::move(callba
 
 namespace {
 
-std::string join(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out += separator;
-    out += item;
-  }
-  return out;
-}
-
 std::vector<Message> decodeMessages(const Value& records) {
   std::vector<Message> messages;
   for (const Value& record : records.items())
@@ -219,8 +210,9 @@ std::vector<std::string> buildFlags(const BuildOptions& options) {
   if (options.bundle) flags.push_back("--bundle");
   if (!options.outfile.empty()) flags.push_back("--outfile=" + options.outfile);
   if (!options.mainFields.empty())
-    flags.push_back("--main-fields=" + join(options.mainFields, ","));
-  if (!options.conditions.empty()) flags.push_back("--conditions=" + join(options.conditions, ","));
+    flags.push_back("--main-fields=" + joinText(options.mainFields, ","));
+  if (!options.conditions.empty())
+    flags.push_back("--conditions=" + joinText(options.conditions, ","));
   for (const auto& [name, path] : options.aliases) flags.push_back("--alias:" + name + "=" + path);
   for (const auto& [ext, loader] : options.loaders)
     flags.push_back("--loader:" + ext + "=" + loader);

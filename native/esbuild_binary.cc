@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "embedded.h"
+#include "module_cache.h"
 #include "platform.h"
 #include "sha256.h"
 
@@ -23,8 +24,7 @@ constexpr std::string_view kEmbeddedDigest = QV_ESBUILD_SHA256;
 std::string esbuildBinaryPathIn(const std::string& cacheDir) {
   std::string name =
       "esbuild-" + std::string(kEsbuildVersion) + "-" + std::string(kEmbeddedDigest.substr(0, 16));
-  return platform::joinPath(platform::joinPath(platform::joinPath(cacheDir, "qv-runtime"), "bin"),
-                            name);
+  return platform::joinPath(platform::joinPath(runtimeCacheDir(cacheDir), "bin"), name);
 }
 
 Result<std::string> esbuildBinaryPath() {
