@@ -1,0 +1,387 @@
+#include "activate/activate.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real file system, with every call logged as one line ("rename staging/x
+// inst/x", paths relative to the test's root, the backup directory written as
+// "<backup>") and the calls whose line is among `faults` failing with EACCES.
+class FaultyDisk : public ActivationDisk {
+ public:
+  // Starts afresh for a test under root.
+  void reset(const std::string& root) {
+    root_ = root + "/";
+    faults.clear();
+    log.clear();
+    backupDir.clear();
+    dirModes.clear();
+  }
+
+  std::set<std::string> faults;
+  std::vector<std::string> log;
+  std::string backupDir;                     // the backup directory's real path, once made
+  std::map<std::string, unsigned> dirModes;  // the mode asked for, by directory
+
+  MaybeError stat(const std::string& path) override {
+    return call("stat " + show(path), [&] { return real_.stat(path); });
+  }
+  MaybeError lstat(const std::string& path) override {
+    return call("lstat " + show(path), [&] { return real_.lstat(path); });
+  }
+  MaybeError makeDir(const std::string& path, unsigned mode) override {
+    dirModes[show(path)] = mode;
+    return call("mkdir " + show(path), [&] { return real_.makeDir(path, mode); });
+  }
+  MaybeError makeDirAll(const std::string& path, unsigned mode) override {
+    dirModes[show(path)] = mode;
+    return call("mkdirall " + show(path), [&] { return real_.makeDirAll(path, mode); });
+  }
+  Result<std::string> makeTempDir(const std::string& dir, std::string_view prefix) override {
+    std::string line = "mkdtemp " + show(dir) + "/" + std::string(prefix);
+    log.push_back(line);
+    if (faults.count(line)) return injected(line);
+    Result<std::string> made = real_.makeTempDir(dir, prefix);
+    if (made) backupDir = *made;
+    return made;
+  }
+  MaybeError rename(const std::string& from, const std::string& to) override {
+    return call("rename " + show(from) + " " + show(to), [&] { return real_.rename(from, to); });
+  }
+  MaybeError removeAll(const std::string& path) override {
+    return call("removeall " + show(path), [&] { return real_.removeAll(path); });
+  }
+
+  static Error injected(const std::string& line) {
+    return Error(line + ": Permission denied", EACCES);
+  }
+
+ private:
+  std::string show(std::string path) const {
+    if (!backupDir.empty() && path.starts_with(backupDir)) {
+      path.replace(0, backupDir.size(), "<backup>");
+    }
+    if (path.starts_with(root_)) path.erase(0, root_.size());
+    return path;
+  }
+
+  template <class Op>
+  MaybeError call(const std::string& line, Op op) {
+    log.push_back(line);
+    if (faults.count(line)) return injected(line);
+    return op();
+  }
+
+  std::string root_;
+  SystemDisk real_;
+};
+
+// A directory tree as text: "name/" for a directory, "-> target" for a symbolic
+// link, the contents for a file. A top-level ".backup-…" is shown as ".backup-*".
+using Tree = std::map<std::string, std::string>;
+
+class Activate : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-activate-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    staging = root + "/staging";
+    inst = root + "/inst";
+    prepare({});
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // A fresh staging directory with the new items, an installation directory
+  // holding `installed`, and a disk without faults.
+  void prepare(const Tree& installed) {
+    fs::remove_all(staging);
+    fs::remove_all(inst);
+    write(staging, kNewItems);
+    fs::create_directory(inst);
+    write(inst, installed);
+    disk.reset(root);
+  }
+
+  static void write(const std::string& dir, const Tree& tree) {
+    for (const auto& [name, value] : tree) {
+      fs::path path = fs::path(dir) / name;
+      fs::create_directories(path.parent_path());
+      if (name.ends_with("/")) {
+        fs::create_directories(path);
+      } else if (value.starts_with("-> ")) {
+        fs::create_symlink(value.substr(3), path);
+      } else {
+        std::ofstream(path) << value;
+      }
+    }
+  }
+
+  static Tree snapshot(const std::string& dir) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      std::string name = entry.path().lexically_relative(dir).string();
+      if (name.starts_with(".backup-")) {
+        size_t slash = name.find('/');
+        name = ".backup-*" + (slash == std::string::npos ? "" : name.substr(slash));
+      }
+      if (entry.is_symlink()) {
+        tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_directory()) {
+        tree[name + "/"] = "";
+      } else {
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        tree[name] = text.str();
+      }
+    }
+    return tree;
+  }
+
+  MaybeError run() { return activate(staging, inst, disk); }
+
+  static inline const Tree kNewItems = {{"bin/", ""},
+                                        {"bin/qv", "new qv"},
+                                        {"LICENSE.md", "new licence"},
+                                        {"licenses/", ""},
+                                        {"licenses/a.txt", "new a"}};
+  static inline const Tree kOldItems = {
+      {"bin/", ""},      {"bin/qv", "old qv"},        {"LICENSE.md", "old licence"},
+      {"licenses/", ""}, {"licenses/a.txt", "old a"}, {"licenses/b.txt", "old b"}};
+
+  // What the staging directory holds after the first `moved` items went into place.
+  static Tree stagingAfter(size_t moved) {
+    static const std::vector<std::string> kEntriesOfItem[] = {
+        {"bin/qv"}, {"LICENSE.md"}, {"licenses/", "licenses/a.txt"}};
+    Tree left = kNewItems;
+    for (size_t i = 0; i < moved; ++i) {
+      for (const std::string& name : kEntriesOfItem[i]) left.erase(name);
+    }
+    return left;
+  }
+
+  std::string root, staging, inst;
+  FaultyDisk disk;
+};
+
+TEST_F(Activate, FirstActivationMovesItemsInWithoutBackups) {
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(snapshot(inst), kNewItems);
+  EXPECT_EQ(snapshot(staging), (Tree{{"bin/", ""}}));
+  for (const std::string& line : disk.log) EXPECT_EQ(line.find("<backup>/"), std::string::npos);
+  EXPECT_EQ(disk.dirModes, (std::map<std::string, unsigned>{
+                               {"inst/.install-lock", 0700}, {"inst/bin", 0755}, {"inst", 0755}}));
+  EXPECT_EQ(fs::status(inst + "/bin").permissions() & fs::perms::all, fs::perms(0755));
+}
+
+TEST_F(Activate, ReplacesAllItemsAndRemovesBackupAndLock) {
+  prepare(kOldItems);
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(snapshot(inst), kNewItems);
+  EXPECT_EQ(snapshot(staging), (Tree{{"bin/", ""}}));
+}
+
+TEST_F(Activate, MissingStagedItemChangesNothing) {
+  prepare(kOldItems);
+  fs::remove_all(staging + "/licenses");
+  Tree staged = snapshot(staging);
+  MaybeError err = run();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(), "stat " + staging + "/licenses: No such file or directory");
+  EXPECT_EQ(snapshot(inst), kOldItems);
+  EXPECT_EQ(snapshot(staging), staged);
+  EXPECT_EQ(disk.log.back(), "stat staging/licenses");
+}
+
+TEST_F(Activate, LeftoverLockBlocksUntilRemoved) {
+  prepare(kOldItems);
+  fs::create_directory(inst + "/.install-lock");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    MaybeError err = run();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->text(), "acquiring install lock: mkdir " + inst + "/.install-lock: File exists");
+    EXPECT_EQ(err->sysErrno(), EEXIST);
+  }
+  Tree blocked = kOldItems;
+  blocked[".install-lock/"] = "";
+  EXPECT_EQ(snapshot(inst), blocked);
+  EXPECT_EQ(snapshot(staging), kNewItems);
+
+  fs::remove(inst + "/.install-lock");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(snapshot(inst), kNewItems);
+}
+
+TEST_F(Activate, MissingInstallationDirectoryFailsAtTheLock) {
+  fs::remove(inst);
+  MaybeError err = run();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(),
+            "acquiring install lock: mkdir " + inst + "/.install-lock: No such file or directory");
+  EXPECT_FALSE(fs::exists(inst));
+  EXPECT_EQ(snapshot(staging), kNewItems);
+}
+
+// A failure at any step before all three items are in place puts every old item
+// back; the staged items that had been moved are gone, as the roll-back removes them.
+TEST_F(Activate, FailedStepRollsBackToTheOldInstallation) {
+  struct Case {
+    std::string fault;
+    size_t staged_moved;
+  } cases[] = {
+      {"mkdtemp inst/.backup-", 0},
+      {"mkdirall inst/bin", 0},
+      {"lstat inst/LICENSE.md", 1},
+      {"rename inst/bin/qv <backup>/0", 0},
+      {"rename inst/licenses <backup>/2", 2},
+      {"rename staging/bin/qv inst/bin/qv", 0},
+      {"rename staging/LICENSE.md inst/LICENSE.md", 1},
+      {"rename staging/licenses inst/licenses", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    prepare(kOldItems);
+    disk.faults = {c.fault};
+    MaybeError err = run();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->text(), c.fault + ": Permission denied");
+    EXPECT_EQ(err->sysErrno(), EACCES);
+    EXPECT_EQ(snapshot(inst), kOldItems);
+    EXPECT_EQ(snapshot(staging), stagingAfter(c.staged_moved));
+  }
+}
+
+TEST_F(Activate, RollBackRestoresTheLastMoveFirst) {
+  prepare(kOldItems);
+  disk.faults = {"rename staging/licenses inst/licenses"};
+  ASSERT_TRUE(run());
+  std::vector<std::string> tail(disk.log.end() - 9, disk.log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "rename staging/licenses inst/licenses",
+                      "removeall inst/licenses",
+                      "rename <backup>/2 inst/licenses",
+                      "removeall inst/LICENSE.md",
+                      "rename <backup>/1 inst/LICENSE.md",
+                      "removeall inst/bin/qv",
+                      "rename <backup>/0 inst/bin/qv",
+                      "removeall <backup>",
+                      "removeall inst/.install-lock",
+                  }));
+}
+
+TEST_F(Activate, FailedFirstActivationKeepsOnlyTheCreatedParent) {
+  disk.faults = {"rename staging/licenses inst/licenses"};
+  MaybeError err = run();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(snapshot(inst), (Tree{{"bin/", ""}}));
+  EXPECT_EQ(snapshot(staging), stagingAfter(2));
+}
+
+// When the roll-back itself fails, the moves before the failing step stay as
+// they were left and the backup directory keeps what it still holds.
+TEST_F(Activate, FailedRollBackKeepsTheBackupAndNamesIt) {
+  struct Case {
+    std::string rollback_fault;
+    Tree left;
+  } cases[] = {
+      {"rename <backup>/1 inst/LICENSE.md",
+       {{"bin/", ""},
+        {"bin/qv", "new qv"},
+        {"licenses/", ""},
+        {"licenses/a.txt", "old a"},
+        {"licenses/b.txt", "old b"},
+        {".backup-*/", ""},
+        {".backup-*/0", "old qv"},
+        {".backup-*/1", "old licence"}}},
+      {"removeall inst/bin/qv",
+       {{"bin/", ""},
+        {"bin/qv", "new qv"},
+        {"LICENSE.md", "old licence"},
+        {"licenses/", ""},
+        {"licenses/a.txt", "old a"},
+        {"licenses/b.txt", "old b"},
+        {".backup-*/", ""},
+        {".backup-*/0", "old qv"}}},
+  };
+  const std::string failure = "rename staging/licenses inst/licenses";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rollback_fault);
+    prepare(kOldItems);
+    disk.faults = {failure, c.rollback_fault};
+    MaybeError err = run();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->text(), failure + ": Permission denied; restore from " + disk.backupDir + ": " +
+                               c.rollback_fault + ": Permission denied");
+    ASSERT_NE(err->cause(), nullptr);
+    EXPECT_EQ(err->cause()->text(), failure + ": Permission denied");
+    EXPECT_EQ(snapshot(inst), c.left);
+  }
+}
+
+TEST_F(Activate, BackupRemovalFailureIsReported) {
+  // After success: the removal error alone, the new installation in place.
+  prepare(kOldItems);
+  disk.faults = {"removeall <backup>"};
+  MaybeError err = run();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(), "removeall <backup>: Permission denied");
+  EXPECT_EQ(fs::status(disk.backupDir).permissions() & fs::perms::all, fs::perms::owner_all);
+  Tree expected = kNewItems;
+  expected.insert({{".backup-*/", ""},
+                   {".backup-*/0", "old qv"},
+                   {".backup-*/1", "old licence"},
+                   {".backup-*/2/", ""},
+                   {".backup-*/2/a.txt", "old a"},
+                   {".backup-*/2/b.txt", "old b"}});
+  EXPECT_EQ(snapshot(inst), expected);
+
+  // After a complete roll-back: the item failure and the removal error, one per line.
+  prepare(kOldItems);
+  disk.faults = {"rename staging/LICENSE.md inst/LICENSE.md", "removeall <backup>"};
+  err = run();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(),
+            "rename staging/LICENSE.md inst/LICENSE.md: Permission denied\n"
+            "removeall <backup>: Permission denied");
+  expected = kOldItems;
+  expected[".backup-*/"] = "";
+  EXPECT_EQ(snapshot(inst), expected);
+}
+
+TEST_F(Activate, SymbolicLinkAtTargetIsMovedAsTheLink) {
+  // Replaced: the link goes to the backup and is removed with it; what it
+  // points at is untouched. A dangling link counts as an item too.
+  const Tree links = {{"LICENSE.md", "-> ../outside.txt"}, {"licenses", "-> nowhere"}};
+  write(root, {{"outside.txt", "outside"}});
+  prepare(links);
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(snapshot(inst), kNewItems);
+  EXPECT_EQ(snapshot(root)["outside.txt"], "outside");
+  EXPECT_NE(std::find(disk.log.begin(), disk.log.end(), "rename inst/licenses <backup>/2"),
+            disk.log.end());
+
+  // Rolled back: the same links come back.
+  prepare(links);
+  disk.faults = {"rename staging/licenses inst/licenses"};
+  ASSERT_TRUE(run());
+  Tree restored = links;
+  restored["bin/"] = "";  // made on the way, stays
+  EXPECT_EQ(snapshot(inst), restored);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,21 @@
+#include "base/crypto_api.h"
+
+#include "platform/dynamic_library.h"
+
+namespace qv {
+
+namespace {
+
+MaybeError fill(const DynamicLibrary& lib, CryptoApi& api) {
+  if (MaybeError err = lib.resolve("EVP_Digest", api.digest)) return err;
+  return lib.resolve("EVP_sha256", api.sha256);
+}
+
+}  // namespace
+
+Result<const CryptoApi*> cryptoApi() {
+  static const LoadedApi<CryptoApi> loaded(QV_LIBCRYPTO_SONAME, fill);
+  return loaded.get();
+}
+
+}  // namespace qv

@@ -1,0 +1,111 @@
+#include "base/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace qv {
+
+Error systemError(std::string_view op, std::string_view path, int sys_errno) {
+  std::string text(op);
+  if (!path.empty()) {
+    text += ' ';
+    text += path;
+  }
+  text += ": ";
+  text += std::strerror(sys_errno);
+  return Error(std::move(text), sys_errno);
+}
+
+namespace {
+
+// Owns a file descriptor.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the error, which a write path must not ignore.
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", path, errno);
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+MaybeError writeFile(const std::string& path, std::string_view data, unsigned mode) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  if (auto err = writeAll(fd.get(), data, path)) return err;
+  if (fd.close() != 0) return systemError("close", path, errno);
+  return std::nullopt;
+}
+
+MaybeError publishFile(const std::string& target, std::string_view data, std::string_view prefix,
+                       unsigned mode) {
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  std::random_device random;
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = dir + "/" + std::string(prefix) + std::to_string(random());
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (raw < 0 && errno != EEXIST) return systemError("open", temp, errno);
+  }
+  if (raw < 0) return systemError("open", temp, EEXIST);
+  FileDescriptor fd(raw);
+  MaybeError err = writeAll(fd.get(), data, temp);
+  if (!err && ::fchmod(fd.get(), mode) != 0) err = systemError("chmod", temp, errno);
+  if (fd.close() != 0 && !err) err = systemError("close", temp, errno);
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) {
+    err = Error("rename " + temp + " " + target + ": " + std::strerror(errno), errno);
+  }
+  if (err) ::unlink(temp.c_str());
+  return err;
+}
+
+}  // namespace qv

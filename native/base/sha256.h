@@ -1,0 +1,15 @@
+// SHA-256 digests as lower-case hexadecimal text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace qv {
+
+// The SHA-256 digest of data as 64 lower-case hexadecimal digits; fails only
+// when the digest library cannot be loaded.
+Result<std::string> sha256Hex(std::string_view data);
+
+}  // namespace qv

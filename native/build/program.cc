@@ -1,0 +1,201 @@
+#include "build/program.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "base/embedded.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "build/transform_cache.h"
+#include "bundler/client.h"
+#include "engine/session.h"
+#include "install/manifest.h"
+#include "platform/cache_paths.h"
+#include "platform/system.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kBuiltinPrefix = "qv:";
+constexpr std::array<std::string_view, 3> kBuiltinModules = {"qv:fs", "qv:web", "qv:test"};
+
+// Texts whose presence anywhere in a file means it may import, export or
+// otherwise need the bundler, searched in this order.
+constexpr std::array<std::string_view, 9> kModuleMarkers = {
+    "import", "export", "require", "module", "__filename", "__dirname", "\\", "#!", "using "};
+
+constexpr std::array<std::string_view, 3> kProjectSettings = {"qv.json", "tsconfig.json",
+                                                              "package.json"};
+
+// The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files.
+// A build with an output file keeps them as imports; runs bundle them in.
+bundler::Plugin builtinModulesPlugin(std::string outfile) {
+  return {"qv", [outfile = std::move(outfile)](bundler::PluginBuild& build) {
+            build.onResolve(
+                "^qv:", "",
+                [outfile](const bundler::ResolveArgs& args) -> Result<bundler::ResolveResult> {
+                  for (std::string_view name : kBuiltinModules) {
+                    if (args.path == name)
+                      return bundler::ResolveResult{args.path, "qv", !outfile.empty()};
+                  }
+                  return Error("unknown built-in module " + quote(args.path));
+                });
+            build.onLoad(
+                ".*", "qv", [](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
+                  std::string_view name = args.path;
+                  if (name.starts_with(kBuiltinPrefix)) name.remove_prefix(kBuiltinPrefix.size());
+                  std::string file = "modules/" + std::string(name) + ".js";
+                  return bundler::LoadResult{std::string(requireEmbeddedFile(file)), "js", ""};
+                });
+          }};
+}
+
+}  // namespace
+
+std::string_view extensionOf(std::string_view path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  size_t separator = path.find_last_of("/\\");
+  if (separator != std::string_view::npos && separator > dot) return {};
+  return path.substr(dot);
+}
+
+bool hasModuleMarker(std::string_view data) {
+  for (std::string_view marker : kModuleMarkers) {
+    if (data.find(marker) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string testEntrySource(const std::string& testFile) {
+  std::string specifier = "./" + baseName(testFile);
+  std::string literal =
+      nlohmann::json(specifier).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "import " + literal + "; import { runTests } from 'qv:test'; await runTests();";
+}
+
+namespace {
+
+// Whether "qv.json", "tsconfig.json" or "package.json" may exist in the
+// directory of file or any directory above it.
+bool hasProjectSettings(const std::string& file) {
+  auto absolute = platform::absolutePath(file);
+  if (!absolute) return true;
+  std::string dir = parentDir(*absolute);
+  for (;;) {
+    for (std::string_view name : kProjectSettings) {
+      struct stat info;
+      if (::stat(joinPath(dir, name).c_str(), &info) == 0 || errno != ENOENT) return true;
+    }
+    std::string parent = parentDir(dir);
+    if (parent == dir) return false;
+    dir = std::move(parent);
+  }
+}
+
+// The options of every build of entry: the built-in modules, the project's
+// module aliases and, for a test run, the generated test entry.
+Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
+                                           bool test) {
+  auto absolute = platform::absolutePath(entry);
+  if (!absolute) return absolute.error();
+  struct stat info;
+  if (::stat(absolute->c_str(), &info) != 0) return systemError("stat", *absolute, errno);
+  if (!S_ISREG(info.st_mode)) return Error("expected a file: " + entry);
+
+  bundler::BuildOptions options;
+  options.bundle = true;
+  options.format = "esm";
+  options.platform = "neutral";
+  options.target = "es2022";
+  options.logLevel = "silent";
+  options.entryPoints = {*absolute};
+  options.mainFields = {"module", "main"};
+  options.conditions = {"qv"};
+  options.loaders = {{".mts", "ts"}, {".cts", "ts"}};
+
+  auto found = findConfig(parentDir(*absolute));
+  if (!found) return found.error();
+  if (*found) {
+    for (const auto& [name, dependency] : (*found)->project.Dependencies) {
+      options.aliases[name] = projectModulePath((*found)->directory, dependency.SHA256);
+    }
+  }
+
+  if (test) {
+    options.entryPoints.clear();
+    options.stdinEntry =
+        bundler::StdinEntry{testEntrySource(*absolute), parentDir(*absolute), "qv-test.mjs", "js"};
+  }
+
+  std::string absoluteOutfile;
+  if (!outfile.empty()) {
+    auto resolved = platform::absolutePath(outfile);
+    if (!resolved) return resolved.error();
+    absoluteOutfile = *resolved;
+    options.outfile = absoluteOutfile;
+    options.write = true;
+  }
+  options.plugins = {builtinModulesPlugin(absoluteOutfile)};
+  return options;
+}
+
+}  // namespace
+
+Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
+  auto options = buildOptions(entry, outfile, test);
+  if (!options) return options.error();
+  auto result = bundler::build(*options);
+  if (!result) return result.error();
+  if (!result->errors.empty()) {
+    auto texts = bundler::formatMessages(result->errors);
+    if (!texts) return texts.error();
+    return Error(std::string(trimSpace(joinText(*texts, "\n"))));
+  }
+  if (!outfile.empty() || result->outputFiles.empty()) return std::string();
+  return std::move(result->outputFiles.front().contents);
+}
+
+Result<std::string> loadProgram(const std::string& file, bool test) {
+  if (test) return bundle(file, "", true);
+  std::string_view extension = extensionOf(file);
+  bool javascript = extension == ".js" || extension == ".mjs";
+  bool typescript = extension == ".ts" || extension == ".mts";
+  if (!javascript && !typescript) return bundle(file, "", false);
+
+  // A directory, pipe or device with a script's name is no script: the bundle
+  // step reports it (and a pipe is never opened, where reading could block).
+  struct stat info;
+  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return bundle(file, "", false);
+  auto source = readFile(file);
+  if (!source) return source.error();
+  if (hasModuleMarker(*source)) return bundle(file, "", false);
+  if (javascript) return std::move(*source);
+  if (hasProjectSettings(file)) return bundle(file, "", false);
+
+  bundler::TransformOptions options;
+  options.loader = "ts";
+  options.format = "esm";
+  options.target = "es2022";
+  options.sourcefile = file;
+  TransformCache cache = TransformCache::open();
+  if (std::optional<std::string> cached = cache.lookup(*source, options)) return std::move(*cached);
+  auto transformed = bundler::transform(*source, options);
+  if (!transformed) return transformed.error();
+  if (!transformed->errors.empty()) return bundle(file, "", false);
+  cache.store(*source, options, transformed->code);
+  return std::move(transformed->code);
+}
+
+MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test) {
+  auto program = loadProgram(file, test);
+  if (!program) return program.error();
+  return evalProgram(file, *program, scriptArgs);
+}
+
+}  // namespace qv

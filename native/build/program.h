@@ -1,0 +1,30 @@
+// Program loading: turns a source file into one program text and runs it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace qv {
+
+// Loads file and evaluates it in a fresh engine session.
+MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test);
+
+// The program text of file: unchanged, transformed alone, or bundled.
+Result<std::string> loadProgram(const std::string& file, bool test);
+
+// Bundles entry; with an output file the bundle is written there and the text is empty.
+Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);
+
+// The extension of path: from the last "." after the last "/" or "\", or empty.
+std::string_view extensionOf(std::string_view path);
+
+// Whether data contains any of the texts that make a file need bundling.
+bool hasModuleMarker(std::string_view data);
+
+// The source of the generated entry that runs the test file at absolute path.
+std::string testEntrySource(const std::string& testFile);
+
+}  // namespace qv

@@ -1,0 +1,209 @@
+#include "bundler/service.h"
+
+#include "base/text.h"
+#include "bundler/binary.h"
+#include "platform/process.h"
+
+namespace qv::bundler {
+
+namespace {
+
+// A frame larger than this is not something the service sends: the stream is corrupt.
+constexpr uint32_t kMaxFrame = 1u << 30;
+
+}  // namespace
+
+Result<Service*> Service::shared() {
+  static std::mutex mutex;
+  static std::unique_ptr<Service> service;
+  static MaybeError startError;
+  std::lock_guard lock(mutex);
+  if (service) return service.get();
+  if (startError) return *startError;
+  auto path = esbuildBinaryPath();
+  if (!path) {
+    startError = path.error();
+    return *startError;
+  }
+  auto started = start(*path);
+  if (!started) {
+    startError = started.error();
+    return *startError;
+  }
+  service = std::move(*started);
+  return service.get();
+}
+
+Result<std::unique_ptr<Service>> Service::start(const std::string& path) {
+  std::string versionFlag = "--service=" + std::string(kEsbuildVersion);
+  auto child = platform::ChildProcess::start(path, {path, versionFlag, "--ping"},
+                                             {.pipeStdin = true, .pipeStdout = true});
+  if (!child) return Error::wrap("start esbuild", child.error());
+  return std::unique_ptr<Service>(new Service(std::move(*child)));
+}
+
+Service::Service(std::unique_ptr<platform::ChildProcess> child) : child_(std::move(child)) {
+  reader_ = std::thread([this] { readLoop(); });
+  callbacks_ = std::thread([this] { callbackLoop(); });
+}
+
+Service::~Service() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  // The service does not end on its own while a context is open; end it now.
+  child_->kill();
+  reader_.join();
+  changed_.notify_all();
+  callbacks_.join();
+}
+
+Result<Value> Service::call(Value request) {
+  auto pending = std::make_shared<PendingCall>();
+  uint32_t id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return *failure_;
+    id = nextId_++;
+    pending_[id] = pending;
+  }
+  if (send({id, true, std::move(request)})) {
+    // A service that takes no more requests is of no further use: end it,
+    // and the reader fails this call with the reason the service gave.
+    child_->kill();
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return pending->done; });
+  if (pending->error) return *pending->error;
+  if (const Value* error = pending->response.find("error"); error && error->isText()) {
+    return Error(error->asString());
+  }
+  return std::move(pending->response);
+}
+
+int32_t Service::registerBuild(RequestHandler handler) {
+  std::lock_guard lock(mutex_);
+  int32_t key = nextKey_++;
+  handlers_[key] = std::make_shared<RequestHandler>(std::move(handler));
+  return key;
+}
+
+void Service::unregisterBuild(int32_t key) {
+  std::lock_guard lock(mutex_);
+  handlers_.erase(key);
+}
+
+MaybeError Service::send(const Packet& packet) {
+  std::string bytes = encodePacket(packet);
+  std::lock_guard lock(writeMutex_);
+  return child_->writeStdin(bytes);
+}
+
+void Service::answer(uint32_t id, Value value) {
+  // A failed write means the service is gone; the reader reports that.
+  send({id, false, std::move(value)});
+}
+
+void Service::fail(Error error) {
+  std::lock_guard lock(mutex_);
+  if (!failure_) failure_ = std::move(error);
+  for (auto& [id, pending] : pending_) {
+    pending->done = true;
+    pending->error = failure_;
+  }
+  pending_.clear();
+  changed_.notify_all();
+}
+
+void Service::readLoop() {
+  std::string buffer;
+  char chunk[65536];
+  for (;;) {
+    auto n = child_->readStdout(chunk, sizeof chunk);
+    if (!n || *n == 0) break;
+    buffer.append(chunk, *n);
+    size_t offset = 0;
+    while (buffer.size() - offset >= 4) {
+      uint32_t length = readUint32(std::string_view(buffer).substr(offset, 4));
+      if (length > kMaxFrame) {
+        fail(Error("esbuild service sent an invalid packet"));
+        child_->kill();
+        return;
+      }
+      if (buffer.size() - offset - 4 < length) break;
+      if (!handleFrame(std::string_view(buffer).substr(offset + 4, length))) {
+        child_->kill();
+        return;
+      }
+      offset += 4 + length;
+    }
+    buffer.erase(0, offset);
+  }
+  bool stopping = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopping = stopping_;
+  }
+  MaybeError exit = child_->wait();
+  if (stopping) {
+    fail(Error("esbuild service was stopped"));
+  } else {
+    fail(Error("esbuild service stopped unexpectedly" + (exit ? ": " + exit->text() : "")));
+  }
+}
+
+bool Service::handleFrame(std::string_view frame) {
+  // The service opens with its version, not with a packet.
+  if (!sawVersion_) {
+    sawVersion_ = true;
+    if (frame == kEsbuildVersion) return true;
+    fail(Error("esbuild service version mismatch: expected " + quote(kEsbuildVersion) + ", got " +
+               quote(frame)));
+    return false;
+  }
+  auto packet = decodePacket(frame);
+  if (!packet || (packet->isRequest && !packet->value["command"].isText())) {
+    fail(Error("esbuild service sent an invalid packet"));
+    return false;
+  }
+  if (packet->isRequest) {
+    if (packet->value["command"].asString() == "ping") {
+      answer(packet->id, Value::object());
+      return true;
+    }
+    std::lock_guard lock(mutex_);
+    incoming_.push_back(std::move(*packet));
+    changed_.notify_all();
+    return true;
+  }
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(packet->id);
+  if (it == pending_.end()) return true;  // a call that already failed
+  it->second->done = true;
+  it->second->response = std::move(packet->value);
+  pending_.erase(it);
+  changed_.notify_all();
+  return true;
+}
+
+void Service::callbackLoop() {
+  for (;;) {
+    Packet request;
+    std::shared_ptr<RequestHandler> handler;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !incoming_.empty() || stopping_; });
+      if (incoming_.empty()) return;
+      request = std::move(incoming_.front());
+      incoming_.pop_front();
+      if (auto it = handlers_.find(request.value["key"].asInt()); it != handlers_.end()) {
+        handler = it->second;
+      }
+    }
+    // A build that has gone away gets an empty answer, which means "no result".
+    answer(request.id, handler ? (*handler)(request.value) : Value::object());
+  }
+}
+
+}  // namespace qv::bundler

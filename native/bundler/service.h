@@ -1,0 +1,86 @@
+// One running esbuild service process and the conversation with it: our
+// requests and their responses, and the service's own requests (plugin
+// callbacks), which are answered on a callback thread of this object.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/error.h"
+#include "bundler/protocol.h"
+#include "platform/process.h"
+
+namespace qv::bundler {
+
+// Answers one request that the service sends for a build; returns the response.
+using RequestHandler = std::function<Value(const Value& request)>;
+
+class Service {
+ public:
+  // The process's one service: started from the materialised binary on first
+  // use and reused afterwards. A failed start is reported to every caller.
+  static Result<Service*> shared();
+
+  // Starts a service from the executable at path.
+  static Result<std::unique_ptr<Service>> start(const std::string& path);
+
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  // Kills the service process and joins both threads. Handlers still blocked
+  // on the callback thread must be released first by their owners.
+  ~Service();
+
+  // Sends a request and waits for its response. A response that carries an
+  // "error" text, a service that stops, or one that sends anything but a
+  // valid packet, fail the call.
+  Result<Value> call(Value request);
+
+  // Builds carry a key; requests from the service that carry it go to the
+  // handler registered for it.
+  int32_t registerBuild(RequestHandler handler);
+  void unregisterBuild(int32_t key);
+
+ private:
+  explicit Service(std::unique_ptr<platform::ChildProcess> child);
+
+  void readLoop();
+  void callbackLoop();
+  // Handles one complete frame from the service; false stops reading.
+  bool handleFrame(std::string_view frame);
+  void answer(uint32_t id, Value value);
+  MaybeError send(const Packet& packet);
+  // Records the first fatal error and fails every waiting call with it.
+  void fail(Error error);
+
+  struct PendingCall {
+    bool done = false;
+    MaybeError error;
+    Value response;
+  };
+
+  std::unique_ptr<platform::ChildProcess> child_;
+  std::mutex writeMutex_;    // one packet at a time on the service's input
+  bool sawVersion_ = false;  // used by the reader thread only
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable changed_;
+  uint32_t nextId_ = 0;
+  int32_t nextKey_ = 0;
+  bool stopping_ = false;
+  MaybeError failure_;
+  std::map<uint32_t, std::shared_ptr<PendingCall>> pending_;
+  std::map<int32_t, std::shared_ptr<RequestHandler>> handlers_;
+  std::deque<Packet> incoming_;  // the service's requests, for the callback thread
+
+  std::thread reader_;
+  std::thread callbacks_;
+};
+
+}  // namespace qv::bundler

@@ -1,0 +1,73 @@
+#include "engine/bindings.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "base/file.h"
+#include "cli/dispatch.h"
+#include "engine/value.h"
+#include "http/host.h"
+
+namespace qv {
+
+namespace {
+
+// print(toError, text): one line on standard error or standard output.
+JSValue print(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  int toError = JS_ToBool(ctx, argv[0]);
+  if (toError < 0) return JS_EXCEPTION;
+  std::string line = toStdString(ctx, argv[1]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  line += '\n';
+  std::FILE* stream = toError ? stderr : stdout;
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fflush(stream);
+  return JS_UNDEFINED;
+}
+
+// readText(path) → the whole file as a string.
+JSValue readText(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  std::string path = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  Result<std::string> text = readFile(path);
+  if (!text) return throwError(ctx, text.error());
+  return JS_NewStringLen(ctx, text->data(), text->size());
+}
+
+// writeText(path, text): creates or truncates the file, mode 0644 when new.
+JSValue writeText(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  std::string path = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  std::string text = toStdString(ctx, argv[1]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  if (MaybeError err = writeFile(path, text, 0644)) return throwError(ctx, *err);
+  return JS_UNDEFINED;
+}
+
+// The arguments as a JSON array of strings; bytes that are not UTF-8 become U+FFFD.
+std::string argsJson(const std::vector<std::string>& args) {
+  return nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+MaybeError installBindings(JSContext* ctx, HttpHost& host, const std::vector<std::string>& args) {
+  JsValue object(ctx, JS_NewObject(ctx));
+  if (object.isException()) return jsError(ctx);
+  std::string json = argsJson(args);
+  JSValue parsed = JS_ParseJSON(ctx, json.c_str(), json.size(), "<args>");
+  if (JS_IsException(parsed) || JS_SetPropertyStr(ctx, object.get(), "args", parsed) < 0)
+    return jsError(ctx);
+  const std::string& version = versionText();
+  JSValue versionValue = JS_NewStringLen(ctx, version.data(), version.size());
+  if (JS_SetPropertyStr(ctx, object.get(), "version", versionValue) < 0) return jsError(ctx);
+  bind(ctx, object.get(), "print", 2, print);
+  bind(ctx, object.get(), "readText", 1, readText);
+  bind(ctx, object.get(), "writeText", 2, writeText);
+  host.bind(object.get());
+  JsValue global(ctx, JS_GetGlobalObject(ctx));
+  if (JS_SetPropertyStr(ctx, global.get(), "__qvHost", object.release()) < 0) return jsError(ctx);
+  return std::nullopt;
+}
+
+}  // namespace qv

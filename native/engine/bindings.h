@@ -1,0 +1,20 @@
+// The host object that the bootstrap script receives as the global __qvHost:
+// the script arguments, the version and the host functions.
+#pragma once
+
+#include <quickjs.h>
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace qv {
+
+class HttpHost;
+
+// Builds the host object (args, version, print, readText, writeText and the
+// HTTP host's listen, close, respond) and publishes it as the global __qvHost.
+MaybeError installBindings(JSContext* ctx, HttpHost& host, const std::vector<std::string>& args);
+
+}  // namespace qv

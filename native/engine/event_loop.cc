@@ -1,0 +1,46 @@
+#include "engine/event_loop.h"
+
+#include <chrono>
+#include <optional>
+
+#include "engine/rejections.h"
+#include "engine/timers.h"
+#include "engine/value.h"
+#include "http/host.h"
+
+namespace qv {
+
+MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
+  for (;;) {
+    int step = parts.timers.loopStep(parts.ctx);
+    if (step == Timers::kThrew || JS_HasException(parts.ctx)) return jsError(parts.ctx);
+    // The oldest unhandled rejection, if any, becomes the pending exception.
+    if (parts.rejections.throwOldest(parts.ctx)) return jsError(parts.ctx);
+    if (parts.host.err) return parts.host.err;
+    if (step == Timers::kIdle && !parts.host.busy()) return moduleCompletion(parts.ctx, program);
+    if (step != Timers::kReady) waitForEvent(parts.host, step);
+  }
+}
+
+MaybeError moduleCompletion(JSContext* ctx, JSValueConst program) {
+  switch (JS_PromiseState(ctx, program)) {
+    case JS_PROMISE_PENDING:
+      return Error("top-level await is pending with no active timers or servers");
+    case JS_PROMISE_REJECTED: {
+      JsValue reason(ctx, JS_PromiseResult(ctx, program));
+      std::string text = toStdString(ctx, reason.get());
+      if (JS_HasException(ctx)) JsValue(ctx, JS_GetException(ctx));
+      return Error(std::move(text));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+void waitForEvent(HttpHost& host, int limitMs) {
+  std::optional<std::chrono::milliseconds> limit;
+  if (limitMs >= 0) limit = std::chrono::milliseconds(limitMs);
+  host.events.runOne(limit);
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// The event loop of an engine session: engine jobs and timers, unhandled
+// rejections, the session's fatal error and steps handed in by other threads.
+#pragma once
+
+#include <quickjs.h>
+
+#include "base/error.h"
+
+namespace qv {
+
+class HttpHost;
+class RejectionRecord;
+class Timers;
+
+// The parts of a session that the loop drives.
+struct LoopParts {
+  JSContext* ctx;
+  HttpHost& host;
+  Timers& timers;
+  RejectionRecord& rejections;
+};
+
+// Runs turns until nothing is left to wait for; then the program value (the
+// module's evaluation promise) decides the result.
+MaybeError runEventLoop(const LoopParts& parts, JSValueConst program);
+
+// The result of a program by the state of its evaluation promise.
+MaybeError moduleCompletion(JSContext* ctx, JSValueConst program);
+
+// Waits for one step from another thread and runs it: without a time limit
+// when limitMs is -1, else for at most limitMs milliseconds.
+void waitForEvent(HttpHost& host, int limitMs);
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+#include "engine/session.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/embedded.h"
+#include "engine/bindings.h"
+#include "engine/event_loop.h"
+#include "engine/rejections.h"
+#include "engine/timers.h"
+#include "engine/value.h"
+#include "http/host.h"
+#include "platform/stack.h"
+#include "platform/system.h"
+
+namespace qv {
+
+namespace {
+
+// Native stack kept free below the engine's limit, as a share of what the
+// thread has left: frames between two of the engine's checks, and sanitizers.
+constexpr std::size_t kStackReserveDivisor = 4;
+
+// Everything an engine session owns, torn down in a fixed order on every exit:
+// the program value, the bridge, the HTTP host's shutdown, timers and
+// rejections, the context, the runtime.
+class Session {
+ public:
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    program = JsValue();
+    if (host) {
+      JS_FreeValue(ctx, std::exchange(host->bridge, JS_UNDEFINED));
+      host->shutdown();
+    }
+    timers.clear();
+    rejections.clear();
+    if (ctx) JS_FreeContext(ctx);
+    if (rt) JS_FreeRuntime(rt);
+  }
+
+  // Creates the runtime and the context with the session's settings.
+  bool open() {
+    rt = JS_NewRuntime();
+    if (!rt) return false;
+#ifndef NDEBUG
+    JS_SetDumpFlags(rt, JS_DUMP_LEAKS);
+#endif
+    if (std::size_t room = platform::stackRoom()) {
+      JS_SetMaxStackSize(rt, room - room / kStackReserveDivisor);
+    }
+    JS_SetMemoryLimit(rt, 0);
+    JS_SetCanBlock(rt, true);
+    rejections.track(rt);
+    ctx = JS_NewContext(rt);
+    return ctx && timers.install(ctx);
+  }
+
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+  Timers timers;
+  RejectionRecord rejections;
+  std::shared_ptr<HttpHost> host;
+  JsValue program;
+};
+
+// Evaluates the bootstrap script, "modules/host.js" as the build compiled it
+// under the file name "<input>"; its result is the bridge.
+MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
+  std::string_view bytecode = requireEmbeddedFile("modules/host.js.bytecode");
+  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
+                                   bytecode.size(), JS_READ_OBJ_BYTECODE);
+  if (JS_IsException(function)) return jsError(ctx);
+  JSValue bridge = JS_EvalFunction(ctx, function);
+  if (JS_IsException(bridge)) return jsError(ctx);
+  host.bridge = bridge;
+  return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError evalProgram(const std::string& scriptName, const std::string& program,
+                       const std::vector<std::string>& scriptArgs) {
+  Session session;
+  if (!session.open()) return Error("could not initialize QuickJS");
+  JSContext* ctx = session.ctx;
+  session.host = std::make_shared<HttpHost>(ctx);
+  JS_SetContextOpaque(ctx, session.host.get());
+  if (MaybeError err = installBindings(ctx, *session.host, scriptArgs)) return err;
+  if (MaybeError err = runBootstrap(ctx, *session.host)) return err;
+  Result<std::string> path = platform::absolutePath(scriptName);
+  if (!path) return path.error();
+  session.program = JsValue(
+      ctx, JS_Eval(ctx, program.c_str(), program.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
+  if (session.program.isException()) return jsError(ctx);
+  LoopParts parts{ctx, *session.host, session.timers, session.rejections};
+  return runEventLoop(parts, session.program.get());
+}
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#include "engine/value.h"
+
+namespace qv {
+
+std::string toStdString(JSContext* ctx, JSValueConst value) {
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(ctx, &length, value);
+  if (!text) return {};
+  std::string out(text, length);
+  JS_FreeCString(ctx, text);
+  return out;
+}
+
+namespace {
+
+struct Binding {
+  const char* name;
+  int count;
+  NativeFunc fn;
+};
+
+JSValue callBinding(JSContext* ctx, JSValueConst thisValue, int argc, JSValueConst* argv, int,
+                    void* opaque) {
+  const auto* binding = static_cast<const Binding*>(opaque);
+  if (argc != binding->count) {
+    return JS_ThrowTypeError(ctx, "%s expects %d arguments", binding->name, binding->count);
+  }
+  return binding->fn(ctx, thisValue, argv);
+}
+
+void freeBinding(void* opaque) { delete static_cast<Binding*>(opaque); }
+
+// The string conversion of obj[name]; empty when it is undefined.
+std::string memberText(JSContext* ctx, JSValueConst obj, const char* name) {
+  JsValue member(ctx, JS_GetPropertyStr(ctx, obj, name));
+  if (member.isException()) {
+    JsValue(ctx, JS_GetException(ctx));
+    return {};
+  }
+  if (JS_IsUndefined(member.get())) return {};
+  std::string text = toStdString(ctx, member.get());
+  if (JS_HasException(ctx)) JsValue(ctx, JS_GetException(ctx));
+  return text;
+}
+
+}  // namespace
+
+void bind(JSContext* ctx, JSValueConst object, const char* name, int count, NativeFunc fn) {
+  auto* binding = new Binding{name, count, fn};
+  JSValue function = JS_NewCClosure(ctx, callBinding, name, freeBinding, count, 0, binding);
+  JS_SetPropertyStr(ctx, object, name, function);
+}
+
+Error jsError(JSContext* ctx) {
+  if (!JS_HasException(ctx)) return Error("JavaScript execution failed");
+  JsValue exception(ctx, JS_GetException(ctx));
+  if (!JS_IsError(exception.get())) return Error("javascript exception");
+  std::string text =
+      memberText(ctx, exception.get(), "name") + ": " + memberText(ctx, exception.get(), "message");
+  std::string cause = memberText(ctx, exception.get(), "cause");
+  if (!cause.empty()) text += " (cause: " + cause + ")";
+  std::string stack = memberText(ctx, exception.get(), "stack");
+  if (!stack.empty()) text += "\n" + stack;
+  return Error(std::move(text));
+}
+
+JSValue throwError(JSContext* ctx, const Error& error) {
+  return JS_ThrowPlainError(ctx, "%s", error.text().c_str());
+}
+
+}  // namespace qv

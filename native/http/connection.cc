@@ -1,0 +1,416 @@
+#include "http/connection.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+
+namespace qv {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+// Bytes asked of the socket by one read outside the HTTP parser.
+constexpr size_t kReadChunk = 4096;
+
+// The reply buffer a connection keeps for its next reply at most; a larger
+// one is given back once written.
+constexpr size_t kKeptOutput = 64 * 1024;
+
+// How long a refused request's remaining input is read before closing.
+constexpr std::chrono::seconds kLinger{2};
+
+}  // namespace
+
+Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId)
+    : server_(server),
+      socket_(std::move(socket)),
+      listenerId_(listenerId),
+      readDeadline_(socket_.get_executor()),
+      replyDeadline_(socket_.get_executor()) {}
+
+Connection::~Connection() {
+  if (registered_) server_.untrack(registration_);
+}
+
+void Connection::start() {
+  registered_ = server_.track(shared_from_this(), registration_);
+  if (!registered_) {
+    closeSocket();
+    return;
+  }
+  readHeader();  // the first request's header time starts at the connection
+}
+
+void Connection::sessionEnded() {
+  net::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->ended_ = true;
+    if (self->stage_ == Stage::Idle || self->stage_ == Stage::Reading ||
+        self->stage_ == Stage::Closed) {
+      self->closeSocket();  // a lingering close ends too
+    }
+  });
+}
+
+void Connection::Deadline::set(Connection& owner, net::steady_timer::time_point at, Action action) {
+  at_ = at;
+  action_ = action;
+  if (!armed_ || timer_.expiry() > at) arm(owner);
+}
+
+void Connection::Deadline::arm(Connection& owner) {
+  armed_ = true;
+  timer_.expires_at(at_);  // a pending wait ends as aborted
+  timer_.async_wait([this, self = owner.shared_from_this()](beast::error_code ec) {
+    if (ec == net::error::operation_aborted) return;  // re-armed or cancelled
+    armed_ = false;
+    if (!action_) return;
+    if (net::steady_timer::clock_type::now() < at_) {
+      arm(*self);
+      return;
+    }
+    std::exchange(action_, nullptr)(*self);
+  });
+}
+
+void Connection::Deadline::cancel() {
+  action_ = nullptr;
+  armed_ = false;
+  timer_.cancel();
+}
+
+void Connection::closeSocket() {
+  stage_ = Stage::Closed;
+  readDeadline_.cancel();
+  replyDeadline_.cancel();
+  beast::error_code ignored;
+  socket_.shutdown(tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+void Connection::awaitRequest() {
+  stage_ = Stage::Idle;
+  if (buffer_.size() > 0) {
+    readHeader();
+    return;
+  }
+  readDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.idle,
+                    [](Connection& self) { self.closeSocket(); });
+  readAhead();
+}
+
+void Connection::readAhead() {
+  // A read rather than a wait for readability: a wait would re-arm the
+  // socket's registration with a system call every time.
+  if (readingAhead_) return;
+  readingAhead_ = true;
+  socket_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](beast::error_code ec, size_t n) {
+                            self->readingAhead_ = false;
+                            self->buffer_.commit(n);
+                            self->onReadAhead(ec, n);
+                          });
+}
+
+void Connection::onReadAhead(beast::error_code ec, size_t received) {
+  if (ec == net::error::operation_aborted) return;
+  bool gone = ec || received == 0;
+  switch (stage_) {
+    case Stage::Idle:
+      if (gone) {
+        closeSocket();
+      } else {
+        readHeader();
+      }
+      break;
+    case Stage::Offering:
+    case Stage::Waiting:
+      // Bytes of a next request wait in the buffer; the end of the stream
+      // means the client has gone.
+      if (gone) onClientGone();
+      break;
+    case Stage::Writing:
+      if (gone) peerClosed_ = true;  // close once the reply is out
+      break;
+    default:
+      break;
+  }
+}
+
+void Connection::readHeader() {
+  stage_ = Stage::Reading;
+  requestStart_ = net::steady_timer::clock_type::now();
+  readTimedOut_ = false;
+  context_ = ReplyContext{};
+  parser_.emplace();
+  parser_->header_limit(server_.limits.headerBytes);
+  parser_->body_limit(server_.limits.bodyBytes);
+  // A client too slow with its header is cut off without a reply.
+  readDeadline_.set(*this, requestStart_ + server_.limits.readHeader, [](Connection& self) {
+    self.readTimedOut_ = true;
+    self.closeSocket();
+  });
+  http::async_read_header(
+      socket_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+}
+
+void Connection::onHeader(beast::error_code ec) {
+  if (stage_ != Stage::Reading) return;
+  readDeadline_.clear();
+  if (ec == http::error::body_limit) {
+    replyAndClose(413, "Request body too large");
+    return;
+  }
+  if (ec == http::error::header_limit) {
+    replyAndClose(431, "Request Header Fields Too Large");
+    return;
+  }
+  if (ec) {
+    bool dropped = readTimedOut_ || ec == http::error::end_of_stream || ec == net::error::eof ||
+                   ec == net::error::connection_reset || ec == net::error::operation_aborted;
+    if (dropped) {
+      closeSocket();
+    } else {
+      replyAndClose(400, "Bad Request");
+    }
+    return;
+  }
+  const auto& request = parser_->get();
+  context_ = ReplyContext{request.version() == 10 ? 10u : 11u, request.method() == http::verb::head,
+                          request.keep_alive()};
+  std::optional<RequestTarget> target = parseRequestTarget(view(request.target()));
+  if (!target) {
+    replyAndClose(400, "Bad Request");
+    return;
+  }
+  target_ = std::move(*target);
+  // The body may take what is left of the request's time.
+  readDeadline_.set(*this, requestStart_ + server_.limits.readRequest, [](Connection& self) {
+    self.readTimedOut_ = true;
+    beast::error_code ignored;
+    self.socket_.cancel(ignored);
+  });
+  if (parser_->is_done()) {
+    onBody({});
+    return;
+  }
+  if (request.version() >= 11 &&
+      boost::iequals(request[http::field::expect], std::string_view("100-continue"))) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
+                     [self = shared_from_this()](beast::error_code ec, size_t) {
+                       if (self->stage_ != Stage::Reading) return;
+                       if (ec) {
+                         self->closeSocket();
+                         return;
+                       }
+                       self->readBody();
+                     });
+    return;
+  }
+  readBody();
+}
+
+void Connection::readBody() {
+  http::async_read(socket_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, size_t) {
+                     if (self->stage_ != Stage::Reading) return;
+                     self->onBody(ec);
+                   });
+}
+
+void Connection::onBody(beast::error_code ec) {
+  readDeadline_.clear();
+  if (ec == http::error::body_limit) {
+    replyAndClose(413, "Request body too large");
+    return;
+  }
+  if (ec) {
+    replyAndClose(400, "Invalid request body");
+    return;
+  }
+  auto request = parser_->release();
+  RequestFields fields;
+  fields.method = std::string(request.method_string());
+  fields.target = std::move(target_);
+  for (const auto& field : request) {
+    fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  }
+  fields.body = std::move(request.body());
+  beginExchange(requestJson(std::move(fields)));
+}
+
+void Connection::beginExchange(std::string requestJson) {
+  stage_ = Stage::Offering;
+  ++exchangeSeq_;
+  dispatched_ = deadlinePassed_ = clientGone_ = false;
+  requestId_ = server_.session.takeId();
+  std::weak_ptr<Connection> weak = weak_from_this();
+  auto runOnConnection = [weak](auto handler) {
+    if (auto self = weak.lock()) net::post(self->socket_.get_executor(), std::bind(handler, self));
+  };
+  slot_ = std::make_shared<ReplySlot>([runOnConnection] {
+    runOnConnection([](const std::shared_ptr<Connection>& c) { c->onSlot(); });
+  });
+
+  replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.reply,
+                     [](Connection& self) { self.onDeadline(); });
+  if (buffer_.size() == 0) readAhead();  // to see the client leave
+
+  ServeSession* session = &server_.session;
+  offer_ = server_.offer(
+      [session, listener = listenerId_, id = requestId_, json = std::move(requestJson),
+       slot = slot_] { session->dispatch(listener, id, json, slot); },
+      // A taken request is normally heard of through its reply; the hand-off
+      // itself is reported only when the connection asked for it.
+      [runOnConnection, slot = slot_, exchange = exchangeSeq_](bool taken) {
+        if (taken && !slot->markTaken()) return;
+        runOnConnection([taken, exchange](const std::shared_ptr<Connection>& c) {
+          if (exchange == c->exchangeSeq_) c->onHandOff(taken);
+        });
+      });
+}
+
+void Connection::onHandOff(bool taken) {
+  if (stage_ != Stage::Offering) return;
+  offer_.reset();
+  if (!taken) {
+    if (clientGone_) {
+      finish(std::nullopt);
+    } else if (deadlinePassed_) {
+      finish(plainResponse(504, "Request timed out", context_));
+    } else {
+      ended_ = true;
+      finish(plainResponse(503, "Service unavailable", context_));
+    }
+    return;
+  }
+  stage_ = Stage::Waiting;
+  dispatched_ = true;
+  if (clientGone_) {
+    finish(std::nullopt);
+  } else if (deadlinePassed_) {
+    finish(plainResponse(504, "Request timed out", context_));
+  } else {
+    onSlot();  // the script may have answered at once
+  }
+}
+
+void Connection::withdraw() {
+  if (slot_->wantHandOff()) {
+    onHandOff(true);
+  } else {
+    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+  }
+}
+
+void Connection::onDeadline() {
+  deadlinePassed_ = true;
+  if (stage_ == Stage::Offering) {
+    withdraw();
+  } else if (stage_ == Stage::Waiting) {
+    finish(plainResponse(504, "Request timed out", context_));
+  }
+}
+
+void Connection::onClientGone() {
+  clientGone_ = true;
+  if (stage_ == Stage::Offering) {
+    withdraw();
+  } else if (stage_ == Stage::Waiting) {
+    finish(std::nullopt);
+  }
+}
+
+void Connection::onSlot() {
+  if (stage_ == Stage::Offering && slot_->taken()) {
+    onHandOff(true);  // which comes back here
+    return;
+  }
+  if (stage_ != Stage::Waiting) return;
+  if (std::optional<WebResponse> reply = slot_->take()) {
+    finish(scriptResponse(std::move(*reply), context_));
+  } else if (slot_->abandoned()) {
+    ended_ = true;
+    finish(plainResponse(503, "Service unavailable", context_));
+  }
+}
+
+void Connection::finish(std::optional<HttpResponse> response) {
+  ++exchangeSeq_;
+  replyDeadline_.clear();
+  bool cleanUp = dispatched_;
+  slot_.reset();
+  if (!response) {
+    if (cleanUp) server_.cleanUp(requestId_);
+    closeSocket();
+    return;
+  }
+  write(std::move(*response), cleanUp);
+}
+
+void Connection::write(HttpResponse response, bool cleanUp) {
+  stage_ = Stage::Writing;
+  if (ended_) response.keep_alive(false);
+  keepAlive_ = response.keep_alive();
+  renderResponse(response, output_);
+  net::async_write(socket_, net::buffer(output_),
+                   [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
+                     // The reply is out before the engine thread hears of its end.
+                     if (cleanUp) self->server_.cleanUp(self->requestId_);
+                     if (self->output_.capacity() > kKeptOutput) std::string().swap(self->output_);
+                     bool keepAlive =
+                         !ec && !self->ended_ && !self->peerClosed_ && self->keepAlive_;
+                     if (keepAlive) {
+                       self->awaitRequest();
+                     } else if (!ec && self->lingering_) {
+                       self->lingerAndClose();
+                     } else {
+                       self->closeSocket();
+                     }
+                   });
+}
+
+void Connection::replyAndClose(unsigned status, std::string_view message) {
+  ReplyContext context = context_;
+  if (parser_ && parser_->is_header_done()) {
+    const auto& request = parser_->get();
+    context.version = request.version() == 10 ? 10 : 11;
+    context.head = request.method() == http::verb::head;
+  }
+  context.keepAlive = false;
+  dispatched_ = false;
+  lingering_ = true;
+  write(plainResponse(status, message, context), false);
+}
+
+void Connection::lingerAndClose() {
+  // The client may still be sending a body that was refused. Reading it for a
+  // while lets the reply reach the client instead of a reset connection.
+  stage_ = Stage::Closed;
+  beast::error_code ignored;
+  socket_.shutdown(tcp::socket::shutdown_send, ignored);
+  readDeadline_.set(*this, net::steady_timer::clock_type::now() + kLinger,
+                    [](Connection& self) { self.closeSocket(); });
+  discardInput();
+}
+
+void Connection::discardInput() {
+  buffer_.clear();
+  socket_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](beast::error_code ec, size_t) {
+                            if (ec) {
+                              self->closeSocket();
+                            } else {
+                              self->discardInput();
+                            }
+                          });
+}
+
+}  // namespace qv

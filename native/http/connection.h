@@ -1,0 +1,172 @@
+// One client connection of the HTTP server and the server state that all of
+// them share. Internal to the server.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "http/request.h"
+#include "http/response.h"
+#include "http/server.h"
+
+namespace qv {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+class Connection;
+
+struct HttpServer::Impl {
+  Impl(ServeSession& session, ServeLimits limits);
+
+  // The executor of a new connection or listener: its own strand when
+  // several threads run the I/O.
+  net::any_io_executor executor();
+
+  // Remembers a live connection so that stop() can reach it; false once the
+  // server is stopping.
+  bool track(const std::shared_ptr<Connection>& connection,
+             std::list<std::weak_ptr<Connection>>::iterator& where);
+  void untrack(std::list<std::weak_ptr<Connection>>::iterator where);
+  // Hands the clean-up of a finished request to the engine thread. Requests
+  // that finish while a clean-up step waits share that step.
+  void cleanUp(int64_t requestId);
+  // Offers a step to the engine thread and wakes it once the handlers that
+  // are ready on the I/O threads have run, so that a burst of requests costs
+  // the engine thread one wake-up.
+  EventQueue::OfferHandle offer(EventQueue::Step step, EventQueue::Completion completion);
+
+  ServeSession& session;
+  const ServeLimits limits;
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> wakePosted{false};
+
+  std::mutex mutex;
+  std::condition_variable threadsFinished;
+  size_t finishedThreads = 0;
+  bool ending = false;
+  std::list<std::weak_ptr<Connection>> connections;
+  std::vector<std::thread> threads;
+
+  std::mutex cleanUpMutex;
+  std::vector<int64_t> finishedRequests;
+  bool cleanUpOffered = false;
+
+  // Last, so that handlers it still holds, and the connections they keep,
+  // are destroyed while the members above exist.
+  // Told how many threads run it, so that a lone I/O thread queues its own
+  // completions without taking the scheduler's lock.
+  net::io_context io;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId);
+  ~Connection();
+
+  void start();
+  // Any thread: the session has ended; idle and reading connections close,
+  // a request in progress is answered and then the connection closes.
+  void sessionEnded();
+
+ private:
+  enum class Stage { Idle, Reading, Offering, Waiting, Writing, Closed };
+
+  // A deadline that moves often at little cost: its timer is re-armed only
+  // when the deadline comes earlier than the pending expiry, and an expiry
+  // that comes before the deadline waits on. The action runs once the
+  // deadline has passed, unless the deadline was cleared first.
+  class Deadline {
+   public:
+    using Action = void (*)(Connection&);
+    explicit Deadline(const net::any_io_executor& executor) : timer_(executor) {}
+    void set(Connection& owner, net::steady_timer::time_point at, Action action);
+    void clear() { action_ = nullptr; }
+    // Clears the deadline and stops the timer, for a closing connection.
+    void cancel();
+
+   private:
+    void arm(Connection& owner);
+
+    net::steady_timer timer_;
+    net::steady_timer::time_point at_;
+    Action action_ = nullptr;
+    bool armed_ = false;  // a wait is pending
+  };
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+  void awaitRequest();
+  void readHeader();
+  void onHeader(boost::beast::error_code ec);
+  void readBody();
+  void onBody(boost::beast::error_code ec);
+
+  void beginExchange(std::string requestJson);
+  // Reads outside the parser: between requests, and while the script works
+  // on one, to learn that the client has gone.
+  void readAhead();
+  void onReadAhead(boost::beast::error_code ec, size_t received);
+  void onHandOff(bool taken);
+  // Gives up the hand-off; onHandOff learns how it ended.
+  void withdraw();
+  void onDeadline();
+  void onClientGone();
+  void onSlot();
+  // Ends the exchange: writes response (if any), hands over the clean-up
+  // step when the script had the request, then serves on or closes.
+  void finish(std::optional<HttpResponse> response);
+  void write(HttpResponse response, bool cleanUp);
+  // Writes a host reply and closes the connection, lingering for input.
+  void replyAndClose(unsigned status, std::string_view message);
+  void lingerAndClose();
+  void discardInput();
+
+  void closeSocket();
+
+  HttpServer::Impl& server_;
+  tcp::socket socket_;
+  const int64_t listenerId_;
+  std::list<std::weak_ptr<Connection>>::iterator registration_;
+  bool registered_ = false;
+
+  Stage stage_ = Stage::Idle;
+  bool ended_ = false;
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  RequestTarget target_;  // of the request being read, once its header is in
+  ReplyContext context_;
+  net::steady_timer::time_point requestStart_;
+  Deadline readDeadline_;
+  bool readTimedOut_ = false;
+  bool readingAhead_ = false;
+  bool peerClosed_ = false;
+  bool lingering_ = false;
+
+  // The exchange with the script for the current request.
+  uint64_t exchangeSeq_ = 0;
+  int64_t requestId_ = 0;
+  std::shared_ptr<ReplySlot> slot_;
+  EventQueue::OfferHandle offer_;
+  Deadline replyDeadline_;
+  bool dispatched_ = false;
+  bool deadlinePassed_ = false;
+  bool clientGone_ = false;
+  // The bytes of the reply being written; kept to serve the next one.
+  std::string output_;
+  bool keepAlive_ = false;
+};
+
+}  // namespace qv

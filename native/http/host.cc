@@ -1,0 +1,98 @@
+#include "http/host.h"
+
+#include "engine/value.h"
+
+namespace qv {
+
+HttpHost::HttpHost(JSContext* context) : ctx(context) {}
+
+HttpHost::~HttpHost() {
+  shutdown();
+  listeners.clear();  // while the server that holds their sockets exists
+  server_.reset();
+}
+
+void HttpHost::shutdown() {
+  events.close();
+  for (auto& [id, slot] : pending) slot->abandon();
+  for (auto& [id, listener] : listeners) listener->close();
+  if (server_) server_->stop();
+}
+
+void HttpHost::fail(Error error) {
+  if (!err) err = std::move(error);
+}
+
+void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const std::string& requestJson,
+                        std::shared_ptr<ReplySlot> slot) {
+  pending[requestId] = std::move(slot);
+  JsValue server(ctx, JS_NewInt64(ctx, listenerId));
+  JsValue id(ctx, JS_NewInt64(ctx, requestId));
+  JsValue request(ctx, JS_ParseJSON(ctx, requestJson.c_str(), requestJson.size(), "<request>"));
+  JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, "dispatch"));
+  JSValueConst args[] = {server.get(), id.get(), request.get()};
+  JsValue result(ctx, request.isException() || method.isException()
+                          ? JS_EXCEPTION
+                          : JS_Call(ctx, method.get(), bridge, 3, args));
+  if (result.isException()) fail(jsError(ctx));
+}
+
+JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  std::string hostname = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  int64_t port = 0;
+  if (JS_ToInt64(ctx, &port, argv[1])) return JS_EXCEPTION;
+  if (!host.server_) host.server_ = std::make_unique<HttpServer>(host);
+  auto opened = host.server_->open(hostname, port);
+  if (!opened) return throwError(ctx, opened.error());
+  std::unique_ptr<HttpListener> listener = std::move(*opened);
+  int64_t id = host.takeId();
+  uint16_t boundPort = listener->port();
+  host.server_->serve(*listener, id);
+  host.listeners[id] = std::move(listener);
+  JSValue result = JS_NewObject(ctx);
+  JS_SetPropertyStr(ctx, result, "id", JS_NewInt64(ctx, id));
+  JS_SetPropertyStr(ctx, result, "port", JS_NewInt32(ctx, boundPort));
+  return result;
+}
+
+namespace {
+
+JSValue hostClose(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto it = host.listeners.find(id);
+  if (it != host.listeners.end()) {
+    it->second->close();
+    host.listeners.erase(it);
+  }
+  return JS_UNDEFINED;
+}
+
+JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto it = host.pending.find(id);
+  if (it == host.pending.end()) return JS_UNDEFINED;  // cleaned up already
+  std::string text = toStdString(ctx, argv[1]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  std::optional<WebResponse> reply = decodeReply(text);
+  if (!reply) {
+    return JS_ThrowTypeError(ctx, "Handler must return an HTTP response (use text or json)");
+  }
+  it->second->put(std::move(*reply));
+  return JS_UNDEFINED;
+}
+
+}  // namespace
+
+void HttpHost::bind(JSValueConst hostObject) {
+  qv::bind(ctx, hostObject, "listen", 2, hostListen);
+  qv::bind(ctx, hostObject, "close", 1, hostClose);
+  qv::bind(ctx, hostObject, "respond", 2, hostRespond);
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// The per-session record that the engine thread shares with the HTTP host's
+// threads: listeners, pending requests, the id sequence, the event queue and
+// the session's fatal error.
+#pragma once
+
+#include <quickjs.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "base/error.h"
+#include "engine/event_queue.h"
+#include "http/server.h"
+
+namespace qv {
+
+// Created by the engine session and reachable from host functions through
+// JS_GetContextOpaque. It owns the HTTP server, whose I/O threads reach the
+// session only through the ServeSession interface; shutdown() closes the
+// event queue and joins those threads, so none of them outlives the record.
+class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSession {
+ public:
+  explicit HttpHost(JSContext* ctx);
+  HttpHost(const HttpHost&) = delete;
+  HttpHost& operator=(const HttpHost&) = delete;
+  ~HttpHost() override;
+
+  static HttpHost& of(JSContext* ctx) { return *static_cast<HttpHost*>(JS_GetContextOpaque(ctx)); }
+
+  JSContext* const ctx;
+  JSValue bridge = JS_UNDEFINED;  // owned and freed by the session's teardown
+  std::map<int64_t, std::unique_ptr<HttpListener>> listeners;  // engine thread only
+  std::map<int64_t, std::shared_ptr<ReplySlot>> pending;       // engine thread only
+  std::atomic<int64_t> next{0};
+  EventQueue events;  // closing it raises the session's done signal
+  MaybeError err;     // engine thread only
+
+  // The next listener or request id: 1, 2, 3, ... shared by both kinds.
+  int64_t takeId() override { return next.fetch_add(1) + 1; }
+  bool done() const { return events.closed(); }
+  // Whether a listener is open or a request is still pending.
+  bool busy() const { return !listeners.empty() || !pending.empty(); }
+
+  // Installs the host functions listen (2 arguments), close (1) and respond (2).
+  void bind(JSValueConst hostObject);
+
+  // Raises done, then closes every listener, ignoring errors, and ends every
+  // connection. Both tables stay.
+  void shutdown();
+
+ private:
+  friend JSValue hostListen(JSContext*, JSValueConst, JSValueConst*);
+
+  // The steps that the server hands to the engine thread.
+  EventQueue& eventQueue() override { return events; }
+  void dispatch(int64_t listenerId, int64_t requestId, const std::string& requestJson,
+                std::shared_ptr<ReplySlot> slot) override;
+  void cleanUp(int64_t requestId) override { pending.erase(requestId); }
+  void fail(Error error) override;
+
+  std::unique_ptr<HttpServer> server_;  // made by the first listen
+};
+
+}  // namespace qv

@@ -1,0 +1,170 @@
+#include "http/reply.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <cctype>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+namespace {
+
+bool isTokenByte(unsigned char c) {
+  if (std::isalnum(c)) return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Decodes a reply while the JSON reader walks the text, without building a
+// document. A callback that returns false stops the reader with a failure.
+class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  WebResponse reply;
+
+  bool null() override {
+    if (depth_ == 1 && member_ == Member::Headers) reply.Headers.clear();
+    return scalar(ScalarKind::Null, {});
+  }
+  bool boolean(bool) override { return scalar(ScalarKind::Other, {}); }
+  bool number_integer(number_integer_t value) override { return status(value); }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (value > uint64_t(std::numeric_limits<int64_t>::max())) return scalar(ScalarKind::Other, {});
+    return status(static_cast<int64_t>(value));
+  }
+  bool number_float(number_float_t, const string_t&) override {
+    return scalar(ScalarKind::Other, {});
+  }
+  bool string(string_t& value) override { return scalar(ScalarKind::String, value); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (depth_ == 0 || (depth_ == 1 && member_ == Member::Headers)) {
+      ++depth_;
+      return true;
+    }
+    return container();
+  }
+  bool end_object() override {
+    --depth_;
+    if (depth_ == 1) member_ = Member::Other;  // the headers object ended
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) return false;
+    return container();
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      member_ = boost::iequals(name, "status")    ? Member::Status
+                : boost::iequals(name, "headers") ? Member::Headers
+                : boost::iequals(name, "body")    ? Member::Body
+                                                  : Member::Other;
+    } else if (depth_ == 2 && member_ == Member::Headers) {
+      header_ = name;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class Member { Status, Headers, Body, Other };
+  enum class ScalarKind { Null, String, Other };
+
+  // Arrays and objects are allowed only as members that the reply ignores.
+  bool container() {
+    bool allowed =
+        depth_ == 1 ? member_ == Member::Other : !(depth_ == 2 && member_ == Member::Headers);
+    ++depth_;
+    return allowed;
+  }
+
+  bool status(int64_t value) {
+    if (depth_ == 1 && member_ == Member::Status) {
+      reply.Status = value;
+      return true;
+    }
+    return scalar(ScalarKind::Other, {});
+  }
+
+  bool scalar(ScalarKind kind, std::string_view text) {
+    if (depth_ == 0) return kind == ScalarKind::Null;  // null: an all-empty reply
+    if (depth_ == 1) {
+      switch (member_) {
+        case Member::Status:
+          return kind == ScalarKind::Null;  // integers come through status()
+        case Member::Headers:
+          return kind == ScalarKind::Null;  // cleared in null()
+        case Member::Body:
+          if (kind == ScalarKind::String) reply.Body = text;
+          return kind != ScalarKind::Other;
+        case Member::Other:
+          return true;
+      }
+    }
+    if (depth_ == 2 && member_ == Member::Headers) {
+      if (kind == ScalarKind::Other) return false;
+      reply.Headers[header_] = std::string(text);
+      return true;
+    }
+    return true;  // inside an ignored member
+  }
+
+  int depth_ = 0;
+  Member member_ = Member::Other;
+  std::string header_;
+};
+
+}  // namespace
+
+std::optional<WebResponse> decodeReply(std::string_view text) {
+  ReplyReader reader;
+  if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
+  if (uint64_t(reader.reply.Status) - 200 > 399) return std::nullopt;
+  return std::move(reader.reply);
+}
+
+bool isHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (!isTokenByte(c)) return false;
+  }
+  return true;
+}
+
+std::string canonicalHeaderName(std::string_view name) {
+  if (!isHeaderName(name)) return std::string(name);
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    auto byte = static_cast<unsigned char>(c);
+    c = static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
+    upper = c == '-';
+  }
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,290 @@
+#include "http/request.h"
+
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes percent-escapes (and "+" as a space when plusAsSpace). Nothing when
+// an escape is malformed.
+std::optional<std::string> unescape(std::string_view text, bool plusAsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else if (c == '+' && plusAsSpace) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool isUnreserved(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+}
+
+// Bytes that a path may hold unescaped.
+bool isPathByte(unsigned char c) {
+  if (isUnreserved(c)) return true;
+  switch (c) {
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '@':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Bytes that a client's escaped path may hold as they are.
+bool isValidEscapedPathByte(unsigned char c) {
+  if (isPathByte(c)) return true;
+  switch (c) {
+    case '!':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '[':
+    case ']':
+    case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string escapePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (isPathByte(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The escaped form of a raw path: as the client sent it when that is a valid
+// escaping, else the decoded path escaped anew.
+std::optional<std::string> escapedPath(std::string_view raw) {
+  std::optional<std::string> decoded = unescape(raw, false);
+  if (!decoded) return std::nullopt;
+  for (unsigned char c : raw) {
+    if (!isValidEscapedPathByte(c)) return escapePath(*decoded);
+  }
+  return std::string(raw);
+}
+
+// Length of the valid UTF-8 sequence at the start of text, 0 when invalid.
+size_t utf8SequenceLength(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::optional<RequestTarget> parseRequestTarget(std::string_view target) {
+  if (target == "*") return RequestTarget{"*", ""};
+  if (!target.starts_with("/")) {
+    // Absolute form: scheme "://" authority, then the path.
+    size_t scheme = target.find("://");
+    if (scheme == std::string_view::npos || scheme == 0) return std::nullopt;
+    for (char c : target.substr(0, scheme)) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+        return std::nullopt;
+      }
+    }
+    target.remove_prefix(scheme + 3);
+    size_t pathStart = target.find_first_of("/?");
+    target = pathStart == std::string_view::npos ? std::string_view() : target.substr(pathStart);
+  }
+  for (unsigned char c : target) {
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+  }
+  RequestTarget out;
+  size_t question = target.find('?');
+  if (question != std::string_view::npos) {
+    out.query = std::string(target.substr(question + 1));
+    target = target.substr(0, question);
+  }
+  std::optional<std::string> path = escapedPath(target);
+  if (!path) return std::nullopt;
+  out.path = std::move(*path);
+  return out;
+}
+
+std::map<std::string, std::vector<std::string>> parseQuery(std::string_view query) {
+  std::map<std::string, std::vector<std::string>> values;
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
+    size_t equals = pair.find('=');
+    std::string_view rawName = pair.substr(0, equals);
+    std::string_view rawValue =
+        equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+    std::optional<std::string> name = unescape(rawName, true);
+    std::optional<std::string> value = unescape(rawValue, true);
+    if (!name || !value) continue;
+    values[*name].push_back(std::move(*value));
+  }
+  return values;
+}
+
+std::string toValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    size_t length = utf8SequenceLength(text);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      length = 1;
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
+namespace {
+
+// The text itself when it is valid UTF-8, which it nearly always is; else its
+// repaired copy.
+std::string validUtf8(std::string text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    size_t length = utf8SequenceLength(rest);
+    if (length == 0) return toValidUtf8(text);
+    rest.remove_prefix(length);
+  }
+  return text;
+}
+
+using Groups = std::map<std::string, std::vector<std::string>>;
+
+// Writes JSON text straight into one string, without building a document;
+// the JSON library still escapes every text.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out)
+      : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ') {}
+
+  void raw(std::string_view text) { out_ += text; }
+  void text(std::string value) {
+    std::swap(scratch_.get_ref<std::string&>(), value);
+    serializer_.dump(scratch_, false, false, 0);
+  }
+  // An object of names, each mapped to its list of texts, which it takes.
+  void groups(Groups& groups) {
+    char separator = '{';
+    for (auto& [name, values] : groups) {
+      out_ += separator;
+      text(name);
+      out_ += ':';
+      char itemSeparator = '[';
+      for (std::string& value : values) {
+        out_ += itemSeparator;
+        text(std::move(value));
+        itemSeparator = ',';
+      }
+      out_ += values.empty() ? "[]" : "]";
+      separator = ',';
+    }
+    out_ += groups.empty() ? "{}" : "}";
+  }
+
+ private:
+  using Json = nlohmann::json;
+  std::string& out_;
+  nlohmann::detail::serializer<Json> serializer_;
+  Json scratch_ = Json::value_t::string;  // one text value, reused for every text
+};
+
+}  // namespace
+
+std::string requestJson(RequestFields request) {
+  Groups headers;
+  for (auto& [name, value] : request.headers) {
+    std::string key = validUtf8(lowerCase(std::move(name)));
+    if (key == "host") continue;
+    headers[std::move(key)].push_back(validUtf8(std::move(value)));
+  }
+  Groups query;
+  for (auto& [name, values] : parseQuery(request.target.query)) {
+    std::vector<std::string>& list = query[validUtf8(name)];
+    for (std::string& value : values) list.push_back(validUtf8(std::move(value)));
+  }
+  std::string out;
+  out.reserve(96 + request.body.size() + request.target.path.size());
+  JsonWriter json(out);
+  json.raw(R"({"body":)");
+  json.text(validUtf8(std::move(request.body)));
+  json.raw(R"(,"headers":)");
+  json.groups(headers);
+  json.raw(R"(,"method":)");
+  json.text(validUtf8(std::move(request.method)));
+  json.raw(R"(,"path":)");
+  json.text(std::move(request.target.path));
+  json.raw(R"(,"query":)");
+  json.groups(query);
+  json.raw("}");
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,143 @@
+#include "http/response.h"
+
+#include <charconv>
+#include <ctime>
+#include <string>
+
+#include "http/mime_sniff.h"
+
+namespace qv {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+// The current time in the form of HTTP dates, made once a second per thread.
+const std::string& httpDate() {
+  thread_local std::time_t cachedSecond = 0;
+  thread_local std::string cachedText;
+  std::time_t now = std::time(nullptr);
+  if (now != cachedSecond) {
+    std::tm parts;
+    gmtime_r(&now, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    cachedSecond = now;
+    cachedText = text;
+  }
+  return cachedText;
+}
+
+void setStatus(HttpResponse& response, unsigned status) {
+  response.result(status);
+  if (http::obsolete_reason(response.result()) == "<unknown-status>") {
+    response.reason("status code " + std::to_string(status));
+  }
+}
+
+void append(std::string& out, boost::beast::string_view text) {
+  out.append(text.data(), text.size());
+}
+
+bool bodyAllowed(unsigned status) { return status != 204 && status != 304; }
+
+// Header values must not break the reply's framing: line breaks and NUL
+// become spaces.
+std::string headerValue(std::string value) {
+  for (char& c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return value;
+}
+
+}  // namespace
+
+HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
+  HttpResponse response;
+  response.version(request.version);
+  auto status = static_cast<unsigned>(reply.Status);
+  setStatus(response, status);
+  for (auto& [name, value] : reply.Headers) {
+    // Invalid names are dropped; framing is the server's own business.
+    if (!isHeaderName(name)) continue;
+    std::string canonical = canonicalHeaderName(name);
+    if (canonical == "Transfer-Encoding") continue;
+    response.set(canonical, headerValue(std::move(value)));
+  }
+  if (response.find(http::field::date) == response.end()) {
+    response.set(http::field::date, httpDate());
+  }
+  bool allowed = bodyAllowed(status);
+  if (allowed && !reply.Body.empty() &&
+      response.find(http::field::content_type) == response.end()) {
+    response.set(http::field::content_type, sniffContentType(reply.Body));
+  }
+  bool keepAlive = request.keepAlive;
+  auto connection = response.find(http::field::connection);
+  if (connection != response.end() && http::token_list(connection->value()).exists("close")) {
+    keepAlive = false;
+  }
+  bool hasLength = response.find(http::field::content_length) != response.end();
+  if (!allowed) {
+    response.erase(http::field::content_length);
+  } else if (!request.head) {
+    size_t length = reply.Body.size();
+    response.body() = std::move(reply.Body);
+    if (hasLength) {
+      // A length that does not describe the body would leave the connection
+      // out of step with the client.
+      if (response[http::field::content_length] != std::to_string(length)) keepAlive = false;
+    } else if (request.version >= 11) {
+      response.chunked(true);
+    } else {
+      keepAlive = false;  // the body ends where the connection does
+    }
+  }
+  response.keep_alive(keepAlive);
+  return response;
+}
+
+HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request) {
+  HttpResponse response;
+  response.version(request.version);
+  setStatus(response, status);
+  response.set(http::field::content_type, "text/plain; charset=utf-8");
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set(http::field::date, httpDate());
+  std::string body = std::string(message) + "\n";
+  response.content_length(body.size());
+  if (!request.head) response.body() = std::move(body);
+  response.keep_alive(request.keepAlive);
+  return response;
+}
+
+void renderResponse(const HttpResponse& response, std::string& out) {
+  out.assign(response.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+  out += std::to_string(response.result_int());
+  out += ' ';
+  append(out, response.reason());
+  out += "\r\n";
+  for (const auto& field : response) {
+    append(out, field.name_string());
+    out += ": ";
+    append(out, field.value());
+    out += "\r\n";
+  }
+  out += "\r\n";
+  const std::string& body = response.body();
+  if (!response.chunked()) {
+    out += body;
+    return;
+  }
+  if (!body.empty()) {
+    char size[16];
+    auto end = std::to_chars(size, size + sizeof size, body.size(), 16).ptr;
+    out.append(size, end);
+    out += "\r\n";
+    out += body;
+    out += "\r\n";
+  }
+  out += "0\r\n\r\n";
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// HTTP replies as they go on the wire: a script's reply and the host's own
+// plain-text replies.
+#pragma once
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <string>
+#include <string_view>
+
+#include "http/reply.h"
+
+namespace qv {
+
+using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
+
+// What the reply depends on in the request it answers.
+struct ReplyContext {
+  unsigned version = 11;  // 10 or 11
+  bool head = false;      // a HEAD request gets no body
+  bool keepAlive = true;  // the request allows the connection to stay open
+};
+
+// A script's reply: canonical header names, each set to its one value, a Date,
+// a sniffed Content-Type when none is named and the body is not empty, and no
+// Content-Length unless the script set one (HTTP/1.1 gets chunked coding, an
+// HTTP/1.0 connection is closed after the body). 204 and 304 carry no body.
+HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
+
+// A reply of the host itself: Content-Type "text/plain; charset=utf-8",
+// X-Content-Type-Options "nosniff", body the message and a line feed.
+HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request);
+
+// The bytes of a response on the wire, in out (replaced): status line, the
+// fields in order, and the body, in one chunk and the last chunk when the
+// response is chunked.
+void renderResponse(const HttpResponse& response, std::string& out);
+
+}  // namespace qv

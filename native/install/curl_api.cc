@@ -1,0 +1,35 @@
+#include "install/curl_api.h"
+
+#include "platform/dynamic_library.h"
+
+namespace qv {
+
+namespace {
+
+MaybeError fill(const DynamicLibrary& lib, CurlApi& api) {
+  for (MaybeError err :
+       {lib.resolve("curl_global_init", api.global_init),
+        lib.resolve("curl_easy_init", api.easy_init),
+        lib.resolve("curl_easy_cleanup", api.easy_cleanup),
+        lib.resolve("curl_easy_setopt", api.easy_setopt),
+        lib.resolve("curl_easy_getinfo", api.easy_getinfo),
+        lib.resolve("curl_easy_perform", api.easy_perform),
+        lib.resolve("curl_easy_strerror", api.easy_strerror), lib.resolve("curl_url", api.url),
+        lib.resolve("curl_url_cleanup", api.url_cleanup), lib.resolve("curl_url_set", api.url_set),
+        lib.resolve("curl_url_get", api.url_get), lib.resolve("curl_free", api.free)}) {
+    if (err) return err;
+  }
+  if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+    return Error(std::string("initialise libcurl: ") + api.easy_strerror(rc));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<const CurlApi*> curlApi() {
+  static const LoadedApi<CurlApi> loaded(QV_LIBCURL_SONAME, fill);
+  return loaded.get();
+}
+
+}  // namespace qv

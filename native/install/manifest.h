@@ -1,0 +1,36 @@
+// The project manifest "qv.json": the nearest one, decoded and validated.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+
+namespace qv {
+
+struct Dependency {
+  std::string URL;
+  std::string SHA256;
+};
+
+struct Project {
+  std::map<std::string, Dependency> Dependencies;
+};
+
+// The nearest manifest: the directory that holds it and its decoded record.
+struct FoundProject {
+  std::string directory;
+  Project project;
+};
+
+// Searches startDir (absolute) and its ancestors for "qv.json". Returns
+// nothing when no manifest exists, the project when one is found and valid,
+// or the error that the read, decoding or validation gave.
+Result<std::optional<FoundProject>> findConfig(const std::string& startDir);
+
+// Validation patterns, compiled once at start-up.
+bool isValidModuleName(const std::string& name);
+bool isValidDigest(const std::string& digest);
+
+}  // namespace qv

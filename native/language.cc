@@ -1,9 +1,0 @@
-#include "language.h"
-
-namespace qv {
-
-MaybeError languageCommand(const std::string& word, const std::vector<std::string>&) {
-  return Error("qv " + word + " is not available yet");
-}
-
-}  // namespace qv

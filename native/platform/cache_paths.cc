@@ -1,0 +1,25 @@
+#include "platform/cache_paths.h"
+
+#include "base/path.h"
+
+namespace qv {
+
+namespace {
+
+std::string moduleFileName(const std::string& digest) { return digest + ".mjs"; }
+
+}  // namespace
+
+std::string projectModulePath(const std::string& projectDir, const std::string& digest) {
+  return joinPath(joinPath(projectDir, ".qv/modules"), moduleFileName(digest));
+}
+
+std::string runtimeCacheDir(const std::string& userCacheDir) {
+  return joinPath(userCacheDir, "qv-runtime");
+}
+
+std::string sharedModulePath(const std::string& userCacheDir, const std::string& digest) {
+  return joinPath(runtimeCacheDir(userCacheDir), moduleFileName(digest));
+}
+
+}  // namespace qv

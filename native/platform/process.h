@@ -1,0 +1,58 @@
+// Child processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace qv::platform {
+
+// A child process. Standard streams asked for as pipes are connected to this
+// process (close-on-exec on our side); the others are inherited. Destroying
+// the object kills the child if it still runs and reaps it. kill() and wait()
+// may be called from different threads.
+class ChildProcess {
+ public:
+  struct Stdio {
+    bool pipeStdin = false;
+    bool pipeStdout = false;
+  };
+
+  // Starts path with the arguments args (argv[0] included).
+  static Result<std::unique_ptr<ChildProcess>> start(const std::string& path,
+                                                     const std::vector<std::string>& args,
+                                                     Stdio stdio);
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Writes all of data to the child's standard input (one writer at a time).
+  MaybeError writeStdin(std::string_view data);
+  // Reads up to size bytes of the child's standard output; 0 at its end.
+  Result<size_t> readStdout(char* buffer, size_t size);
+
+  // Ends the child at once; does nothing after it has been reaped.
+  void kill();
+  // Waits for the child to end and reaps it. A nonzero exit gives
+  // "exit status N", death by a signal "signal: killed" and the like.
+  MaybeError wait();
+
+ private:
+  ChildProcess(pid_t pid, int stdinFd, int stdoutFd)
+      : pid_(pid), stdin_(stdinFd), stdout_(stdoutFd) {}
+
+  pid_t pid_;
+  int stdin_;
+  int stdout_;
+  std::mutex mutex_;  // guards reaped_ and result_ against kill() racing the reaping
+  bool reaped_ = false;
+  MaybeError result_;
+};
+
+}  // namespace qv::platform

@@ -1,0 +1,145 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "base/file.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace qv::platform {
+
+namespace {
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The text a failed wait reports for a raw wait status.
+MaybeError describeExit(int status) {
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return std::nullopt;
+    return Error("exit status " + std::to_string(WEXITSTATUS(status)));
+  }
+  if (WIFSIGNALED(status)) {
+    std::string name = ::strsignal(WTERMSIG(status));
+    if (!name.empty())
+      name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return Error("signal: " + name);
+  }
+  return Error("wait status " + std::to_string(status));
+}
+
+// Owns spawn attributes and file actions for the length of one start.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& path,
+                                                          const std::vector<std::string>& args,
+                                                          Stdio stdio) {
+  int inPipe[2] = {-1, -1};
+  int outPipe[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int* fd : {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1]}) closeFd(*fd);
+  };
+  if (stdio.pipeStdin && ::pipe2(inPipe, O_CLOEXEC) != 0) return systemError("pipe", "", errno);
+  if (stdio.pipeStdout && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    closeAll();
+    return systemError("pipe", "", err);
+  }
+
+  SpawnSetup setup;
+  // dup2 onto 0 and 1 clears close-on-exec for the child's copies only.
+  if (stdio.pipeStdin) posix_spawn_file_actions_adddup2(&setup.actions, inPipe[0], 0);
+  if (stdio.pipeStdout) posix_spawn_file_actions_adddup2(&setup.actions, outPipe[1], 1);
+  // This process ignores SIGPIPE; the child starts with the default.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc =
+      ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  closeFd(inPipe[0]);
+  closeFd(outPipe[1]);
+  if (rc != 0) {
+    closeAll();
+    return systemError("fork/exec", path, rc);
+  }
+  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, inPipe[1], outPipe[0]));
+}
+
+ChildProcess::~ChildProcess() {
+  closeFd(stdin_);
+  closeFd(stdout_);
+  kill();
+  wait();
+}
+
+MaybeError ChildProcess::writeStdin(std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(stdin_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemError("write", "|0", errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
+Result<size_t> ChildProcess::readStdout(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(stdout_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return systemError("read", "|1", errno);
+  }
+}
+
+void ChildProcess::kill() {
+  std::lock_guard lock(mutex_);
+  if (!reaped_) ::kill(pid_, SIGKILL);
+}
+
+MaybeError ChildProcess::wait() {
+  // Wait without reaping first, so that kill() never signals a reused pid.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  std::lock_guard lock(mutex_);
+  if (!reaped_) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    result_ = describeExit(status);
+  }
+  return result_;
+}
+
+}  // namespace qv::platform
