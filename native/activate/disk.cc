@@ -48,8 +48,7 @@ Result<std::string> SystemDisk::makeTempDir(const std::string& dir, std::string_
 
 MaybeError SystemDisk::rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
-    int rename_errno = errno;
-    return Error("rename " + from + " " + to + ": " + std::strerror(rename_errno), rename_errno);
+    return systemError("rename", from + " " + to, errno);
   }
   return std::nullopt;
 }

@@ -45,7 +45,9 @@ class FileDescriptor {
   int fd_;
 };
 
-MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
+}  // namespace
+
+MaybeError writeAll(int fd, std::string_view data, std::string_view path) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -56,8 +58,6 @@ MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 Result<std::string> readFile(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -102,7 +102,7 @@ MaybeError publishFile(const std::string& target, std::string_view data, std::st
   if (!err && ::fchmod(fd.get(), mode) != 0) err = systemError("chmod", temp, errno);
   if (fd.close() != 0 && !err) err = systemError("close", temp, errno);
   if (!err && ::rename(temp.c_str(), target.c_str()) != 0) {
-    err = Error("rename " + temp + " " + target + ": " + std::strerror(errno), errno);
+    err = systemError("rename", temp + " " + target, errno);
   }
   if (err) ::unlink(temp.c_str());
   return err;

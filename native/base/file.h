@@ -11,6 +11,10 @@ namespace qv {
 // A system error in the project's one form: "op path: message".
 Error systemError(std::string_view op, std::string_view path, int sys_errno);
 
+// Writes all of data to fd, resuming after partial writes and interruptions;
+// path names the file in the error.
+MaybeError writeAll(int fd, std::string_view data, std::string_view path);
+
 // Reads a whole file.
 Result<std::string> readFile(const std::string& path);
 

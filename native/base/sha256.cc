@@ -1,6 +1,7 @@
 #include "base/sha256.h"
 
 #include "base/crypto_api.h"
+#include "base/text.h"
 
 namespace qv {
 
@@ -12,14 +13,7 @@ Result<std::string> sha256Hex(std::string_view data) {
   if (!(*crypto)->digest(data.data(), data.size(), digest, &length, (*crypto)->sha256(), nullptr)) {
     return Error("SHA-256 digest failed");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 0xF];
-  }
-  return text;
+  return hexText({digest, length});
 }
 
 }  // namespace qv

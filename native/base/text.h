@@ -17,4 +17,30 @@ std::string joinText(const std::vector<std::string>& items, std::string_view sep
 // Trims ASCII white space at both ends.
 std::string_view trimSpace(std::string_view text);
 
+// The UTF-8 sequence at the start of text: its code point and length in bytes.
+// The length is 0 when the bytes there are not a valid sequence (overlong
+// forms, surrogates and values past U+10FFFF are invalid).
+struct Rune {
+  char32_t codePoint;
+  size_t length;
+};
+Rune decodeUtf8(std::string_view text);
+
+// Whether text is valid UTF-8.
+bool isValidUtf8(std::string_view text);
+
+// text with every invalid UTF-8 byte replaced by U+FFFD.
+std::string toValidUtf8(std::string_view text);
+
+// Appends the low `digits` hexadecimal digits of value.
+void appendHex(std::string& out, unsigned long value, int digits, bool upperCase = false);
+
+// Lower-case hexadecimal text of bytes, two digits each.
+std::string hexText(std::basic_string_view<unsigned char> bytes);
+
+// ASCII case mapping; other bytes are left alone.
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+std::string asciiLowered(std::string_view text);
+
 }  // namespace qv

@@ -24,5 +24,22 @@ TEST(Quote, EscapesLikeGo) {
   for (const Case& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
 }
 
+TEST(ToValidUtf8, ReplacesEachBadByte) {
+  EXPECT_EQ(toValidUtf8("ok \xc3\xa9"), "ok \xc3\xa9");
+  EXPECT_EQ(toValidUtf8("a\xff\xfe"), "a\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(toValidUtf8("\xe2\x82"), "\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(toValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
+}
+
+TEST(Hex, DigitsAndBytes) {
+  std::string out;
+  appendHex(out, 0xAF, 2);
+  appendHex(out, 0x1F, 4, true);
+  EXPECT_EQ(out, "af001F");
+  const unsigned char bytes[] = {0x00, 0x7F, 0xFF};
+  EXPECT_EQ(hexText({bytes, 3}), "007fff");
+  EXPECT_EQ(asciiLowered("Content-TYPE \xc3\x89"), "content-type \xc3\x89");
+}
+
 }  // namespace
 }  // namespace qv

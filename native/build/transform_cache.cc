@@ -8,6 +8,7 @@
 #include "bundler/binary.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
+#include "versions.h"
 
 namespace qv {
 

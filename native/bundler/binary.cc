@@ -9,6 +9,7 @@
 #include "base/sha256.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
+#include "versions.h"
 
 #ifndef QV_ESBUILD_SHA256
 #error "QV_ESBUILD_SHA256 must hold the SHA-256 digest of the embedded esbuild binary"

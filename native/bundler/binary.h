@@ -8,9 +8,6 @@
 
 namespace qv {
 
-// Version of the embedded esbuild; the service must answer with the same text.
-constexpr std::string_view kEsbuildVersion = "0.28.2";
-
 // Path of a runnable copy of the embedded esbuild binary under
 // "<cache>/qv-runtime/bin", named by version and digest. The copy is written
 // (and its digest checked) only when it is missing or has the wrong size.

@@ -3,10 +3,14 @@
 #include "base/text.h"
 #include "bundler/service.h"
 #include "platform/system.h"
+#include "versions.h"
 
 namespace qv {
 
-std::string_view bundlerName() { return "esbuild 0.28.2"; }
+const std::string& bundlerName() {
+  static const std::string name = "esbuild " + std::string(kEsbuildVersion);
+  return name;
+}
 
 namespace bundler {
 

@@ -16,7 +16,7 @@
 namespace qv {
 
 // Name and version of the transpiler-bundler, as doctor shows it.
-std::string_view bundlerName();
+const std::string& bundlerName();
 
 namespace bundler {
 

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "bundler/binary.h"
 #include "bundler/service.h"
+#include "versions.h"
 
 namespace qv::bundler {
 namespace {
@@ -46,7 +47,8 @@ TEST_F(BundlerTest, MaterialisesTheBinaryOnceAndRewritesABadCopy) {
   auto path = esbuildBinaryPath();
   ASSERT_TRUE(path.ok()) << path.error().text();
   EXPECT_EQ(*path, esbuildBinaryPathIn(std::getenv("XDG_CACHE_HOME")));
-  EXPECT_TRUE(fs::path(*path).filename().string().starts_with("esbuild-0.28.2-"));
+  EXPECT_TRUE(fs::path(*path).filename().string().starts_with("esbuild-" +
+                                                              std::string(kEsbuildVersion) + "-"));
   auto size = fs::file_size(*path);
   fs::resize_file(*path, 10);
   ASSERT_TRUE(esbuildBinaryPath().ok());

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "bundler/binary.h"
 #include "platform/process.h"
+#include "versions.h"
 
 namespace qv::bundler {
 

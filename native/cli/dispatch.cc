@@ -47,7 +47,7 @@ MaybeError printDoctor() {
   text += "Platform " + std::string(platform::osName()) + "/" + std::string(platform::archName()) +
           "\n";
   text += "JavaScript QuickJS-NG\n";
-  text += "Compiler " + std::string(bundlerName()) + "\n";
+  text += "Compiler " + bundlerName() + "\n";
   writeOut(text);
   return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
+
 namespace qv {
 
 namespace {
@@ -161,7 +163,7 @@ std::string canonicalHeaderName(std::string_view name) {
   bool upper = true;
   for (char& c : out) {
     auto byte = static_cast<unsigned char>(c);
-    c = static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
+    c = upper ? asciiUpper(c) : asciiLower(c);
     upper = c == '-';
   }
   return out;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
+
 namespace qv {
 
 namespace {
@@ -78,15 +80,13 @@ bool isValidEscapedPathByte(unsigned char c) {
 }
 
 std::string escapePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if (isPathByte(c)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      appendHex(out, c, 2, true);
     }
   }
   return out;
@@ -101,39 +101,6 @@ std::optional<std::string> escapedPath(std::string_view raw) {
     if (!isValidEscapedPathByte(c)) return escapePath(*decoded);
   }
   return std::string(raw);
-}
-
-// Length of the valid UTF-8 sequence at the start of text, 0 when invalid.
-size_t utf8SequenceLength(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -187,33 +154,12 @@ std::map<std::string, std::vector<std::string>> parseQuery(std::string_view quer
   return values;
 }
 
-std::string toValidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    size_t length = utf8SequenceLength(text);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      length = 1;
-    } else {
-      out.append(text.substr(0, length));
-    }
-    text.remove_prefix(length);
-  }
-  return out;
-}
-
 namespace {
 
 // The text itself when it is valid UTF-8, which it nearly always is; else its
 // repaired copy.
 std::string validUtf8(std::string text) {
-  for (std::string_view rest = text; !rest.empty();) {
-    size_t length = utf8SequenceLength(rest);
-    if (length == 0) return toValidUtf8(text);
-    rest.remove_prefix(length);
-  }
-  return text;
+  return isValidUtf8(text) ? std::move(text) : toValidUtf8(text);
 }
 
 using Groups = std::map<std::string, std::vector<std::string>>;
@@ -261,7 +207,7 @@ class JsonWriter {
 std::string requestJson(RequestFields request) {
   Groups headers;
   for (auto& [name, value] : request.headers) {
-    std::string key = validUtf8(lowerCase(std::move(name)));
+    std::string key = validUtf8(asciiLowered(name));
     if (key == "host") continue;
     headers[std::move(key)].push_back(validUtf8(std::move(value)));
   }

@@ -26,7 +26,6 @@ std::optional<RequestTarget> parseRequestTarget(std::string_view target);
 std::map<std::string, std::vector<std::string>> parseQuery(std::string_view query);
 
 // Replaces every byte that is not part of valid UTF-8 with U+FFFD.
-std::string toValidUtf8(std::string_view text);
 
 struct RequestFields {
   std::string method;

@@ -46,13 +46,6 @@ TEST(ParseRequestTarget, KeepsTheClientsEscaping) {
     EXPECT_FALSE(parseRequestTarget(bad)) << bad;
 }
 
-TEST(ToValidUtf8, ReplacesEachBadByte) {
-  EXPECT_EQ(toValidUtf8("ok \xc3\xa9"), "ok \xc3\xa9");
-  EXPECT_EQ(toValidUtf8("a\xff\xfe"), "a\xef\xbf\xbd\xef\xbf\xbd");
-  EXPECT_EQ(toValidUtf8("\xe2\x82"), "\xef\xbf\xbd\xef\xbf\xbd");
-  EXPECT_EQ(toValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
-}
-
 TEST(RequestJson, SortedMembersLowerCaseHeadersWithoutHost) {
   RequestFields fields;
   fields.method = "POST";

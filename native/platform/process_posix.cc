@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +10,7 @@
 #include <cstring>
 
 #include "base/file.h"
-#include "platform/process.h"
+#include "base/text.h"
 
 extern char** environ;
 
@@ -29,8 +31,7 @@ MaybeError describeExit(int status) {
   }
   if (WIFSIGNALED(status)) {
     std::string name = ::strsignal(WTERMSIG(status));
-    if (!name.empty())
-      name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (!name.empty()) name[0] = asciiLower(name[0]);
     return Error("signal: " + name);
   }
   return Error("wait status " + std::to_string(status));
@@ -100,17 +101,7 @@ ChildProcess::~ChildProcess() {
   wait();
 }
 
-MaybeError ChildProcess::writeStdin(std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(stdin_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return systemError("write", "|0", errno);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return std::nullopt;
-}
+MaybeError ChildProcess::writeStdin(std::string_view data) { return writeAll(stdin_, data, "|0"); }
 
 Result<size_t> ChildProcess::readStdout(char* buffer, size_t size) {
   for (;;) {

@@ -1,8 +1,8 @@
+#include "platform/stack.h"
+
 #include <pthread.h>
 
 #include <cstdint>
-
-#include "platform/stack.h"
 
 namespace qv::platform {
 

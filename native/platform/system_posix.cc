@@ -1,3 +1,5 @@
+#include "platform/system.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 
 #include "base/file.h"
 #include "base/path.h"
-#include "platform/system.h"
 
 namespace qv::platform {
 
