@@ -1,4 +1,4 @@
-# Builds read-only files into the executable. qv_embed(<target> NAME <name> FILE <path> ...)
+# Builds read-only files into the executable. qv_embed(<target> <name> <path> [<name> <path>...])
 # emits one assembly file that .incbin's every file and one C++ table that names them.
 function(qv_embed target)
   set(asm "\t.section .rodata\n")

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/embedded_table.h"
+#include "base/text.h"
 
 namespace qv {
 
@@ -34,6 +35,11 @@ std::string_view requireEmbeddedFile(std::string_view name) {
   std::fprintf(stderr, "qv: embedded file %s is missing from this build\n",
                std::string(name).c_str());
   std::abort();
+}
+
+const std::string& versionText() {
+  static const std::string version(trimSpace(requireEmbeddedFile("VERSION")));
+  return version;
 }
 
 }  // namespace qv

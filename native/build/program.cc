@@ -122,8 +122,8 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   auto found = findConfig(parentDir(*absolute));
   if (!found) return found.error();
   if (*found) {
-    for (const auto& [name, dependency] : (*found)->project.Dependencies) {
-      options.aliases[name] = projectModulePath((*found)->directory, dependency.SHA256);
+    for (const auto& [name, dependency] : (*found)->project.dependencies) {
+      options.aliases[name] = projectModulePath((*found)->directory, dependency.sha256);
     }
   }
 

@@ -89,11 +89,6 @@ MaybeError runCompiled(const Args& rest) {
 
 }  // namespace
 
-const std::string& versionText() {
-  static const std::string version(trimSpace(requireEmbeddedFile("VERSION")));
-  return version;
-}
-
 MaybeError command(const Args& args) {
   if (args.empty()) {
     writeOut(kUsage);

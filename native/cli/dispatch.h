@@ -11,7 +11,4 @@ namespace qv {
 // Runs the command named by the first argument; returns its error, if any.
 MaybeError command(const std::vector<std::string>& args);
 
-// The embedded version text, trimmed ("1.4.0").
-const std::string& versionText();
-
 }  // namespace qv

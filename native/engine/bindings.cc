@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/embedded.h"
 #include "base/file.h"
-#include "cli/dispatch.h"
 #include "engine/value.h"
 #include "http/host.h"
 

@@ -10,9 +10,20 @@
 
 namespace qv {
 
+int loopStep(JSContext* ctx, Timers& timers) {
+  JSRuntime* rt = JS_GetRuntime(ctx);
+  for (;;) {
+    JSContext* jobContext = nullptr;
+    int ran = JS_ExecutePendingJob(rt, &jobContext);
+    if (ran < 0) return Timers::kThrew;
+    if (ran == 0) break;
+  }
+  return timers.runDueTimer(ctx);
+}
+
 MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
   for (;;) {
-    int step = parts.timers.loopStep(parts.ctx);
+    int step = loopStep(parts.ctx, parts.timers);
     if (step == Timers::kThrew || JS_HasException(parts.ctx)) return jsError(parts.ctx);
     // The oldest unhandled rejection, if any, becomes the pending exception.
     if (parts.rejections.throwOldest(parts.ctx)) return jsError(parts.ctx);

@@ -20,6 +20,11 @@ struct LoopParts {
   RejectionRecord& rejections;
 };
 
+// One step of the loop: runs every pending engine job, then at most one timer
+// whose time has come. Returns Timers::kThrew, kIdle (no job and no timer),
+// kReady, or the milliseconds until the next timer.
+int loopStep(JSContext* ctx, Timers& timers);
+
 // Runs turns until nothing is left to wait for; then the program value (the
 // module's evaluation promise) decides the result.
 MaybeError runEventLoop(const LoopParts& parts, JSValueConst program);

@@ -63,13 +63,6 @@ void EventQueue::withdraw(const OfferHandle& offer) {
   offer->completion(false);
 }
 
-bool EventQueue::send(Step step) {
-  std::promise<bool> taken;
-  auto result = taken.get_future();
-  offer(std::move(step), [&taken](bool ok) { taken.set_value(ok); });
-  return result.get();
-}
-
 bool EventQueue::runOne(std::optional<std::chrono::milliseconds> limit) {
   OfferHandle next;
   {

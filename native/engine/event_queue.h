@@ -43,10 +43,6 @@ class EventQueue {
   // runs with false on the calling thread. Does nothing once it was taken.
   void withdraw(const OfferHandle& offer);
 
-  // Blocking form of offer for threads that may wait: true once the engine
-  // thread has taken the step, false when the queue closed first.
-  bool send(Step step);
-
   // Engine thread: waits for one step and runs it. A limit of nullopt waits
   // without a time limit. Returns whether a step ran.
   bool runOne(std::optional<std::chrono::milliseconds> limit);

@@ -59,17 +59,6 @@ int32_t Timers::takeId() {
   return id;
 }
 
-int Timers::loopStep(JSContext* ctx) {
-  JSRuntime* rt = JS_GetRuntime(ctx);
-  for (;;) {
-    JSContext* jobContext = nullptr;
-    int ran = JS_ExecutePendingJob(rt, &jobContext);
-    if (ran < 0) return kThrew;
-    if (ran == 0) break;
-  }
-  return runDueTimer(ctx);
-}
-
 int Timers::runDueTimer(JSContext* ctx) {
   if (queue_.empty()) return kIdle;
   auto first = queue_.begin();

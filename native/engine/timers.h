@@ -1,5 +1,4 @@
-// The session's timers (the globals setTimeout and clearTimeout) and the one
-// step of the event loop that runs engine jobs and due timers.
+// The session's timers: the globals setTimeout and clearTimeout.
 #pragma once
 
 #include <quickjs.h>
@@ -24,14 +23,14 @@ class Timers {
   // The timers must outlive the context or be cleared before it is freed.
   bool install(JSContext* ctx);
 
-  // Outcomes of loopStep.
-  static constexpr int kThrew = -2;  // a job or timer callback threw; exception pending
-  static constexpr int kIdle = -1;   // no job pending and no timer set
+  // Outcomes of runDueTimer, shared by the loop step.
+  static constexpr int kThrew = -2;  // a callback threw; exception pending
+  static constexpr int kIdle = -1;   // no timer set
   static constexpr int kReady = 0;   // more work is ready now
 
-  // Runs every pending job, then at most one timer whose time has come.
-  // Returns kThrew, kIdle, kReady, or the milliseconds until the next timer.
-  int loopStep(JSContext* ctx);
+  // Runs the earliest timer if it is due. Returns kThrew, kReady, kIdle when
+  // no timer is set, or the milliseconds until the earliest one is due.
+  int runDueTimer(JSContext* ctx);
 
   // Releases every timer's callback and arguments.
   void clear();
@@ -50,9 +49,6 @@ class Timers {
   static JSValue clearTimeout(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int,
                               void* opaque);
   int32_t takeId();
-  // Runs the earliest timer if it is due; returns kThrew, kReady, or the delay
-  // until it is due (kIdle when no timer is set).
-  int runDueTimer(JSContext* ctx);
   void release(Timer& timer);
 
   // Timers in firing order: by due time, ties in the order they were set.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/event_loop.h"
 #include "engine/rejections.h"
 #include "engine/value.h"
 
@@ -42,19 +43,19 @@ class LoopStepTest : public ::testing::Test {
   RejectionRecord rejections_;
 };
 
-TEST_F(LoopStepTest, IdleWithoutJobsOrTimers) { EXPECT_EQ(timers_.loopStep(ctx_), Timers::kIdle); }
+TEST_F(LoopStepTest, IdleWithoutJobsOrTimers) { EXPECT_EQ(loopStep(ctx_, timers_), Timers::kIdle); }
 
 TEST_F(LoopStepTest, RunsEveryJobBeforeReportingIdle) {
   eval(
       "globalThis.log = ''; Promise.resolve().then(() => { log += 'a'; })"
       ".then(() => { log += 'b'; });");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kIdle);
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kIdle);
   EXPECT_EQ(global("log"), "ab");
 }
 
 TEST_F(LoopStepTest, ReportsTheDelayUntilTheNextTimer) {
   eval("setTimeout(() => {}, 60000); setTimeout(() => {}, 30000);");
-  int step = timers_.loopStep(ctx_);
+  int step = loopStep(ctx_, timers_);
   EXPECT_GT(step, 29000);
   EXPECT_LE(step, 30000);
 }
@@ -63,27 +64,27 @@ TEST_F(LoopStepTest, RunsOneDueTimerPerStep) {
   eval(
       "globalThis.log = ''; setTimeout(() => { log += '1'; }, 0);"
       "setTimeout(() => { log += '2'; }, 0);");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kReady);
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kReady);
   EXPECT_EQ(global("log"), "1");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kReady);
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kReady);
   EXPECT_EQ(global("log"), "12");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kIdle);
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kIdle);
 }
 
 TEST_F(LoopStepTest, ClearedTimerNeverRuns) {
   eval("globalThis.log = ''; clearTimeout(setTimeout(() => { log += 'x'; }, 0));");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kIdle);
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kIdle);
   EXPECT_EQ(global("log"), "");
 }
 
 TEST_F(LoopStepTest, ThrowingJobOrTimerLeavesTheExceptionPending) {
   eval("Promise.resolve().then(() => { throw new Error('job'); });");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kIdle);  // a rejected promise, not a throw
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kIdle);  // a rejected promise, not a throw
   EXPECT_TRUE(rejections_.throwOldest(ctx_));
   EXPECT_EQ(jsError(ctx_).text().substr(0, 10), "Error: job");
 
   eval("setTimeout(() => { throw new Error('timer'); }, 0);");
-  EXPECT_EQ(timers_.loopStep(ctx_), Timers::kThrew);
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kThrew);
   EXPECT_EQ(jsError(ctx_).text().substr(0, 12), "Error: timer");
 }
 

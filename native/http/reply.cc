@@ -42,7 +42,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
   WebResponse reply;
 
   bool null() override {
-    if (depth_ == 1 && member_ == Member::Headers) reply.Headers.clear();
+    if (depth_ == 1 && member_ == Member::Headers) reply.headers.clear();
     return scalar(ScalarKind::Null, {});
   }
   bool boolean(bool) override { return scalar(ScalarKind::Other, {}); }
@@ -106,7 +106,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool status(int64_t value) {
     if (depth_ == 1 && member_ == Member::Status) {
-      reply.Status = value;
+      reply.status = value;
       return true;
     }
     return scalar(ScalarKind::Other, {});
@@ -121,7 +121,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
         case Member::Headers:
           return kind == ScalarKind::Null;  // cleared in null()
         case Member::Body:
-          if (kind == ScalarKind::String) reply.Body = text;
+          if (kind == ScalarKind::String) reply.body = text;
           return kind != ScalarKind::Other;
         case Member::Other:
           return true;
@@ -129,7 +129,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
     }
     if (depth_ == 2 && member_ == Member::Headers) {
       if (kind == ScalarKind::Other) return false;
-      reply.Headers[header_] = std::string(text);
+      reply.headers[header_] = std::string(text);
       return true;
     }
     return true;  // inside an ignored member
@@ -145,7 +145,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
 std::optional<WebResponse> decodeReply(std::string_view text) {
   ReplyReader reader;
   if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
-  if (uint64_t(reader.reply.Status) - 200 > 399) return std::nullopt;
+  if (uint64_t(reader.reply.status) - 200 > 399) return std::nullopt;
   return std::move(reader.reply);
 }
 
@@ -162,7 +162,6 @@ std::string canonicalHeaderName(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    auto byte = static_cast<unsigned char>(c);
     c = upper ? asciiUpper(c) : asciiLower(c);
     upper = c == '-';
   }

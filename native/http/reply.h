@@ -10,9 +10,9 @@
 namespace qv {
 
 struct WebResponse {
-  int64_t Status = 0;
-  std::map<std::string, std::string> Headers;
-  std::string Body;
+  int64_t status = 0;
+  std::map<std::string, std::string> headers;
+  std::string body;
 };
 
 // Decodes the JSON text of a reply: member names match "status", "headers"

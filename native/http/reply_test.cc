@@ -24,8 +24,8 @@ TEST(DecodeReply, AcceptsRepliesInRange) {
   for (const Case& c : cases) {
     std::optional<WebResponse> reply = decodeReply(c.text);
     ASSERT_TRUE(reply) << c.text;
-    EXPECT_EQ(reply->Status, c.status) << c.text;
-    EXPECT_EQ(reply->Body, c.body) << c.text;
+    EXPECT_EQ(reply->status, c.status) << c.text;
+    EXPECT_EQ(reply->body, c.body) << c.text;
   }
 }
 
@@ -43,7 +43,7 @@ TEST(DecodeReply, RefusesWhatIsNotAReply) {
 TEST(DecodeReply, KeepsHeaderNamesAsWritten) {
   auto reply = decodeReply(R"({"status":200,"headers":{"content-type":"a","X-B":null}})");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->Headers,
+  EXPECT_EQ(reply->headers,
             (std::map<std::string, std::string>{{"X-B", ""}, {"content-type", "a"}}));
 }
 

@@ -55,9 +55,9 @@ std::string headerValue(std::string value) {
 HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   HttpResponse response;
   response.version(request.version);
-  auto status = static_cast<unsigned>(reply.Status);
+  auto status = static_cast<unsigned>(reply.status);
   setStatus(response, status);
-  for (auto& [name, value] : reply.Headers) {
+  for (auto& [name, value] : reply.headers) {
     // Invalid names are dropped; framing is the server's own business.
     if (!isHeaderName(name)) continue;
     std::string canonical = canonicalHeaderName(name);
@@ -68,9 +68,9 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
     response.set(http::field::date, httpDate());
   }
   bool allowed = bodyAllowed(status);
-  if (allowed && !reply.Body.empty() &&
+  if (allowed && !reply.body.empty() &&
       response.find(http::field::content_type) == response.end()) {
-    response.set(http::field::content_type, sniffContentType(reply.Body));
+    response.set(http::field::content_type, sniffContentType(reply.body));
   }
   bool keepAlive = request.keepAlive;
   auto connection = response.find(http::field::connection);
@@ -81,8 +81,8 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   if (!allowed) {
     response.erase(http::field::content_length);
   } else if (!request.head) {
-    size_t length = reply.Body.size();
-    response.body() = std::move(reply.Body);
+    size_t length = reply.body.size();
+    response.body() = std::move(reply.body);
     if (hasLength) {
       // A length that does not describe the body would leave the connection
       // out of step with the client.

@@ -66,7 +66,7 @@ MaybeError installDependencies(const std::vector<std::string>& names,
   std::vector<std::string> work;
   std::set<std::string> seen;
   for (const std::string& name : names) {
-    if (seen.insert(dependencies.at(name).SHA256).second) work.push_back(name);
+    if (seen.insert(dependencies.at(name).sha256).second) work.push_back(name);
   }
   std::vector<MaybeError> slots(work.size());
   IndexHandoff handoff;
@@ -74,9 +74,9 @@ MaybeError installDependencies(const std::vector<std::string>& names,
     while (std::optional<size_t> index = handoff.receive()) {
       const std::string& name = work[*index];
       const Dependency& dependency = dependencies.at(name);
-      if (auto err = fetchModule(client, dependency.URL, dependency.SHA256,
-                                 sharedModulePath(cacheDir, dependency.SHA256),
-                                 projectModulePath(projectDir, dependency.SHA256), offline)) {
+      if (auto err = fetchModule(client, dependency.url, dependency.sha256,
+                                 sharedModulePath(cacheDir, dependency.sha256),
+                                 projectModulePath(projectDir, dependency.sha256), offline)) {
         slots[*index] = Error::wrap(name, *err);
       }
     }
@@ -106,9 +106,9 @@ MaybeError installModules(bool offline) {
   if (!cacheDir) return cacheDir.error();
   DownloadClient client(kDownloadTimeLimit);
   std::vector<std::string> names;
-  for (const auto& entry : project.project.Dependencies) names.push_back(entry.first);
+  for (const auto& entry : project.project.dependencies) names.push_back(entry.first);
   std::sort(names.begin(), names.end());
-  if (auto err = installDependencies(names, project.project.Dependencies, project.directory,
+  if (auto err = installDependencies(names, project.project.dependencies, project.directory,
                                      *cacheDir, client, offline)) {
     return err;
   }

@@ -72,9 +72,9 @@ MaybeError decodeDependency(const Json& value, Dependency& dependency, const std
     std::string folded = foldKey(key);
     MaybeError err;
     if (folded == "url") {
-      err = decodeText(field, dependency.URL, where + "." + key);
+      err = decodeText(field, dependency.url, where + "." + key);
     } else if (folded == "sha256") {
-      err = decodeText(field, dependency.SHA256, where + "." + key);
+      err = decodeText(field, dependency.sha256, where + "." + key);
     }
     if (err) return err;
   }
@@ -112,7 +112,7 @@ Result<Project> decodeProject(const std::string& text) {
   if (!json.is_object()) return typeError(json, "project object", "top level");
   for (const auto& [key, value] : json.items()) {
     if (foldKey(key) != "dependencies") continue;
-    if (auto err = decodeDependencies(value, project.Dependencies, key)) return *err;
+    if (auto err = decodeDependencies(value, project.dependencies, key)) return *err;
   }
   return project;
 }
@@ -131,9 +131,9 @@ bool isValidModuleUrl(const std::string& url) {
 }
 
 MaybeError validate(const Project& project, const std::string& path) {
-  for (const auto& [name, dependency] : project.Dependencies) {
-    if (!isValidModuleName(name) || !isValidDigest(dependency.SHA256) ||
-        !isValidModuleUrl(dependency.URL)) {
+  for (const auto& [name, dependency] : project.dependencies) {
+    if (!isValidModuleName(name) || !isValidDigest(dependency.sha256) ||
+        !isValidModuleUrl(dependency.url)) {
       return Error("invalid dependency " + quote(name) + " in " + path +
                    " (expected a module name, an HTTPS URL and a lowercase SHA-256 digest)");
     }

@@ -10,12 +10,12 @@
 namespace qv {
 
 struct Dependency {
-  std::string URL;
-  std::string SHA256;
+  std::string url;
+  std::string sha256;
 };
 
 struct Project {
-  std::map<std::string, Dependency> Dependencies;
+  std::map<std::string, Dependency> dependencies;
 };
 
 // The nearest manifest: the directory that holds it and its decoded record.
@@ -29,7 +29,7 @@ struct FoundProject {
 // or the error that the read, decoding or validation gave.
 Result<std::optional<FoundProject>> findConfig(const std::string& startDir);
 
-// Validation patterns, compiled once at start-up.
+// Validation of module names and digests.
 bool isValidModuleName(const std::string& name);
 bool isValidDigest(const std::string& digest);
 

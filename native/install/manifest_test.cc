@@ -119,7 +119,7 @@ TEST(ManifestDecoding, EmptyProjects) {
     ASSERT_TRUE(found) << text << ": " << found.error().text();
     ASSERT_TRUE(found->has_value());
     EXPECT_EQ((*found)->directory, dir.path());
-    EXPECT_TRUE((*found)->project.Dependencies.empty()) << text;
+    EXPECT_TRUE((*found)->project.dependencies.empty()) << text;
   }
 }
 
@@ -137,11 +137,11 @@ TEST(ManifestDecoding, KeysIgnoreLetterCaseAndLaterEntriesWin) {
     }
   })");
   ASSERT_TRUE(found) << found.error().text();
-  const auto& table = (*found)->project.Dependencies;
+  const auto& table = (*found)->project.dependencies;
   ASSERT_EQ(table.size(), 2u);
-  EXPECT_EQ(table.at("a").URL, "https://one.example/a");
-  EXPECT_EQ(table.at("b").URL, "https://two.example/b");
-  EXPECT_EQ(table.at("b").SHA256, other);
+  EXPECT_EQ(table.at("a").url, "https://one.example/a");
+  EXPECT_EQ(table.at("b").url, "https://two.example/b");
+  EXPECT_EQ(table.at("b").sha256, other);
 }
 
 TEST(ManifestDecoding, DecodingErrorsNameTheManifest) {
