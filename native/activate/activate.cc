@@ -27,21 +27,20 @@ struct Move {
 // Removes the lock directory when the activation ends, however it ends.
 class InstallLock {
  public:
-  InstallLock(ActivationDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  InstallLock(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;
   ~InstallLock() { disk_.removeAll(path_); }  // Nothing to do about a failure here.
 
  private:
-  ActivationDisk& disk_;
+  Disk& disk_;
   std::string path_;
 };
 
 // Moves each staged item into place, the replaced one into the backup
 // directory first; appends a record for every item whose target was handled.
 MaybeError moveItems(const std::string& staging, const std::string& installation,
-                     const std::string& backup_dir, ActivationDisk& disk,
-                     std::vector<Move>& moves) {
+                     const std::string& backup_dir, Disk& disk, std::vector<Move>& moves) {
   const auto items = installationItems();
   for (size_t index = 0; index < items.size(); ++index) {
     std::string item(items[index]);
@@ -61,7 +60,7 @@ MaybeError moveItems(const std::string& staging, const std::string& installation
 }
 
 // Undoes the moves, the last one first, stopping at the first step that fails.
-MaybeError rollBack(const std::vector<Move>& moves, ActivationDisk& disk) {
+MaybeError rollBack(const std::vector<Move>& moves, Disk& disk) {
   for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
     if (auto err = disk.removeAll(move->to)) return err;
     if (move->backup.empty()) continue;
@@ -72,8 +71,7 @@ MaybeError rollBack(const std::vector<Move>& moves, ActivationDisk& disk) {
 
 }  // namespace
 
-MaybeError activate(const std::string& staging, const std::string& installation,
-                    ActivationDisk& disk) {
+MaybeError activate(const std::string& staging, const std::string& installation, Disk& disk) {
   for (std::string_view item : installationItems()) {
     if (auto err = disk.stat(joinPath(staging, item))) return err;
   }
@@ -103,8 +101,7 @@ MaybeError activate(const std::string& staging, const std::string& installation,
 }
 
 MaybeError activate(const std::string& staging, const std::string& installation) {
-  SystemDisk disk;
-  return activate(staging, installation, disk);
+  return activate(staging, installation, systemDisk());
 }
 
 }  // namespace qv

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "activate/disk.h"
 #include "base/error.h"
+#include "platform/disk.h"
 
 namespace qv {
 
@@ -14,7 +14,6 @@ namespace qv {
 MaybeError activate(const std::string& staging, const std::string& installation);
 
 // The same on a given file system.
-MaybeError activate(const std::string& staging, const std::string& installation,
-                    ActivationDisk& disk);
+MaybeError activate(const std::string& staging, const std::string& installation, Disk& disk);
 
 }  // namespace qv

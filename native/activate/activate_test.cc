@@ -1,7 +1,6 @@
 #include "activate/activate.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,82 +11,13 @@
 #include <sstream>
 #include <vector>
 
+#include "base/scratch_dir.h"
+#include "platform/faulty_disk.h"
+
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The real file system, with every call logged as one line ("rename staging/x
-// inst/x", paths relative to the test's root, the backup directory written as
-// "<backup>") and the calls whose line is among `faults` failing with EACCES.
-class FaultyDisk : public ActivationDisk {
- public:
-  // Starts afresh for a test under root.
-  void reset(const std::string& root) {
-    root_ = root + "/";
-    faults.clear();
-    log.clear();
-    backupDir.clear();
-    dirModes.clear();
-  }
-
-  std::set<std::string> faults;
-  std::vector<std::string> log;
-  std::string backupDir;                     // the backup directory's real path, once made
-  std::map<std::string, unsigned> dirModes;  // the mode asked for, by directory
-
-  MaybeError stat(const std::string& path) override {
-    return call("stat " + show(path), [&] { return real_.stat(path); });
-  }
-  MaybeError lstat(const std::string& path) override {
-    return call("lstat " + show(path), [&] { return real_.lstat(path); });
-  }
-  MaybeError makeDir(const std::string& path, unsigned mode) override {
-    dirModes[show(path)] = mode;
-    return call("mkdir " + show(path), [&] { return real_.makeDir(path, mode); });
-  }
-  MaybeError makeDirAll(const std::string& path, unsigned mode) override {
-    dirModes[show(path)] = mode;
-    return call("mkdirall " + show(path), [&] { return real_.makeDirAll(path, mode); });
-  }
-  Result<std::string> makeTempDir(const std::string& dir, std::string_view prefix) override {
-    std::string line = "mkdtemp " + show(dir) + "/" + std::string(prefix);
-    log.push_back(line);
-    if (faults.count(line)) return injected(line);
-    Result<std::string> made = real_.makeTempDir(dir, prefix);
-    if (made) backupDir = *made;
-    return made;
-  }
-  MaybeError rename(const std::string& from, const std::string& to) override {
-    return call("rename " + show(from) + " " + show(to), [&] { return real_.rename(from, to); });
-  }
-  MaybeError removeAll(const std::string& path) override {
-    return call("removeall " + show(path), [&] { return real_.removeAll(path); });
-  }
-
-  static Error injected(const std::string& line) {
-    return Error(line + ": Permission denied", EACCES);
-  }
-
- private:
-  std::string show(std::string path) const {
-    if (!backupDir.empty() && path.starts_with(backupDir)) {
-      path.replace(0, backupDir.size(), "<backup>");
-    }
-    if (path.starts_with(root_)) path.erase(0, root_.size());
-    return path;
-  }
-
-  template <class Op>
-  MaybeError call(const std::string& line, Op op) {
-    log.push_back(line);
-    if (faults.count(line)) return injected(line);
-    return op();
-  }
-
-  std::string root_;
-  SystemDisk real_;
-};
 
 // A directory tree as text: "name/" for a directory, "-> target" for a symbolic
 // link, the contents for a file. A top-level ".backup-…" is shown as ".backup-*".
@@ -96,14 +26,11 @@ using Tree = std::map<std::string, std::string>;
 class Activate : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-activate-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = scratch.path();
     staging = root + "/staging";
     inst = root + "/inst";
     prepare({});
   }
-  void TearDown() override { fs::remove_all(root); }
 
   // A fresh staging directory with the new items, an installation directory
   // holding `installed`, and a disk without faults.
@@ -174,6 +101,7 @@ class Activate : public testing::Test {
     return left;
   }
 
+  TestScratchDir scratch{"qv-activate"};
   std::string root, staging, inst;
   FaultyDisk disk;
 };
@@ -182,7 +110,7 @@ TEST_F(Activate, FirstActivationMovesItemsInWithoutBackups) {
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(snapshot(inst), kNewItems);
   EXPECT_EQ(snapshot(staging), (Tree{{"bin/", ""}}));
-  for (const std::string& line : disk.log) EXPECT_EQ(line.find("<backup>/"), std::string::npos);
+  for (const std::string& line : disk.log) EXPECT_EQ(line.find("<temp>/"), std::string::npos);
   EXPECT_EQ(disk.dirModes, (std::map<std::string, unsigned>{
                                {"inst/.install-lock", 0700}, {"inst/bin", 0755}, {"inst", 0755}}));
   EXPECT_EQ(fs::status(inst + "/bin").permissions() & fs::perms::all, fs::perms(0755));
@@ -246,8 +174,8 @@ TEST_F(Activate, FailedStepRollsBackToTheOldInstallation) {
       {"mkdtemp inst/.backup-", 0},
       {"mkdirall inst/bin", 0},
       {"lstat inst/LICENSE.md", 1},
-      {"rename inst/bin/qv <backup>/0", 0},
-      {"rename inst/licenses <backup>/2", 2},
+      {"rename inst/bin/qv <temp>/0", 0},
+      {"rename inst/licenses <temp>/2", 2},
       {"rename staging/bin/qv inst/bin/qv", 0},
       {"rename staging/LICENSE.md inst/LICENSE.md", 1},
       {"rename staging/licenses inst/licenses", 2},
@@ -273,12 +201,12 @@ TEST_F(Activate, RollBackRestoresTheLastMoveFirst) {
   EXPECT_EQ(tail, (std::vector<std::string>{
                       "rename staging/licenses inst/licenses",
                       "removeall inst/licenses",
-                      "rename <backup>/2 inst/licenses",
+                      "rename <temp>/2 inst/licenses",
                       "removeall inst/LICENSE.md",
-                      "rename <backup>/1 inst/LICENSE.md",
+                      "rename <temp>/1 inst/LICENSE.md",
                       "removeall inst/bin/qv",
-                      "rename <backup>/0 inst/bin/qv",
-                      "removeall <backup>",
+                      "rename <temp>/0 inst/bin/qv",
+                      "removeall <temp>",
                       "removeall inst/.install-lock",
                   }));
 }
@@ -298,7 +226,7 @@ TEST_F(Activate, FailedRollBackKeepsTheBackupAndNamesIt) {
     std::string rollback_fault;
     Tree left;
   } cases[] = {
-      {"rename <backup>/1 inst/LICENSE.md",
+      {"rename <temp>/1 inst/LICENSE.md",
        {{"bin/", ""},
         {"bin/qv", "new qv"},
         {"licenses/", ""},
@@ -324,7 +252,7 @@ TEST_F(Activate, FailedRollBackKeepsTheBackupAndNamesIt) {
     disk.faults = {failure, c.rollback_fault};
     MaybeError err = run();
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->text(), failure + ": Permission denied; restore from " + disk.backupDir + ": " +
+    EXPECT_EQ(err->text(), failure + ": Permission denied; restore from " + disk.tempDir + ": " +
                                c.rollback_fault + ": Permission denied");
     ASSERT_NE(err->cause(), nullptr);
     EXPECT_EQ(err->cause()->text(), failure + ": Permission denied");
@@ -335,11 +263,11 @@ TEST_F(Activate, FailedRollBackKeepsTheBackupAndNamesIt) {
 TEST_F(Activate, BackupRemovalFailureIsReported) {
   // After success: the removal error alone, the new installation in place.
   prepare(kOldItems);
-  disk.faults = {"removeall <backup>"};
+  disk.faults = {"removeall <temp>"};
   MaybeError err = run();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->text(), "removeall <backup>: Permission denied");
-  EXPECT_EQ(fs::status(disk.backupDir).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(err->text(), "removeall <temp>: Permission denied");
+  EXPECT_EQ(fs::status(disk.tempDir).permissions() & fs::perms::all, fs::perms::owner_all);
   Tree expected = kNewItems;
   expected.insert({{".backup-*/", ""},
                    {".backup-*/0", "old qv"},
@@ -351,12 +279,12 @@ TEST_F(Activate, BackupRemovalFailureIsReported) {
 
   // After a complete roll-back: the item failure and the removal error, one per line.
   prepare(kOldItems);
-  disk.faults = {"rename staging/LICENSE.md inst/LICENSE.md", "removeall <backup>"};
+  disk.faults = {"rename staging/LICENSE.md inst/LICENSE.md", "removeall <temp>"};
   err = run();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(),
             "rename staging/LICENSE.md inst/LICENSE.md: Permission denied\n"
-            "removeall <backup>: Permission denied");
+            "removeall <temp>: Permission denied");
   expected = kOldItems;
   expected[".backup-*/"] = "";
   EXPECT_EQ(snapshot(inst), expected);
@@ -371,7 +299,7 @@ TEST_F(Activate, SymbolicLinkAtTargetIsMovedAsTheLink) {
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(snapshot(inst), kNewItems);
   EXPECT_EQ(snapshot(root)["outside.txt"], "outside");
-  EXPECT_NE(std::find(disk.log.begin(), disk.log.end(), "rename inst/licenses <backup>/2"),
+  EXPECT_NE(std::find(disk.log.begin(), disk.log.end(), "rename inst/licenses <temp>/2"),
             disk.log.end());
 
   // Rolled back: the same links come back.

@@ -10,6 +10,8 @@
 
 #include "base/file.h"
 #include "base/index_handoff.h"
+#include "base/scratch_dir.h"
+#include "base/text.h"
 
 namespace qv {
 namespace {
@@ -23,7 +25,7 @@ TEST(InstallMatches, ComparesTheLowerCaseDigestExactly) {
   EXPECT_TRUE(matches("abc", kAbcDigest));
   EXPECT_FALSE(matches("abd", kAbcDigest));
   std::string upper = kAbcDigest;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = asciiUpper(c);
   EXPECT_FALSE(matches("abc", upper));
   EXPECT_FALSE(matches("abc", kAbcDigest + "\n"));
   EXPECT_TRUE(matches("", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
@@ -31,11 +33,6 @@ TEST(InstallMatches, ComparesTheLowerCaseDigestExactly) {
 
 class PublishModule : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv-install-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::vector<std::string> namesIn(const std::string& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) {
@@ -43,7 +40,8 @@ class PublishModule : public ::testing::Test {
     }
     return names;
   }
-  std::string dir_;
+  TestScratchDir scratch_{"qv-install"};
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(PublishModule, CreatesParentsAndReplacesTheTarget) {

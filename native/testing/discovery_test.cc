@@ -2,37 +2,48 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
+
+#include "base/scratch_dir.h"
+#include "platform/faulty_disk.h"
 
 namespace qv {
 namespace {
 
 using Paths = std::vector<std::string>;
 
-// A directory tree in memory: directory path -> its entries, or an error.
-class FakeLister final : public DirectoryLister {
- public:
-  std::map<std::string, std::vector<DirEntry>> dirs;
-  std::map<std::string, std::string> failures;
-  mutable Paths listed;
-
-  Result<std::vector<DirEntry>> list(const std::string& dir) const override {
-    listed.push_back(dir);
-    if (auto failure = failures.find(dir); failure != failures.end()) {
-      return Error(failure->second);
-    }
-    return dirs.at(dir);
+// Runs a test inside a scratch directory, which discovery walks as ".".
+class DiscoverTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    disk_.reset(scratch_.path());
   }
-};
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
-DirEntry file(std::string name) { return {std::move(name), EntryKind::regular}; }
-DirEntry dir(std::string name) { return {std::move(name), EntryKind::directory}; }
-DirEntry other(std::string name) { return {std::move(name), EntryKind::other}; }
+  // Creates each path: a directory when it ends in "/", else an empty file.
+  void make(std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths) {
+      if (path.ends_with("/")) {
+        scratch_.make(path);
+      } else {
+        scratch_.write(path, "");
+      }
+    }
+  }
+  // The directories discovery listed, in order.
+  Paths listed() const {
+    Paths dirs;
+    for (const std::string& line : disk_.log) dirs.push_back(line.substr(5));
+    return dirs;
+  }
+
+  TestScratchDir scratch_{"qv-discovery"};
+  std::filesystem::path previous_;
+  FaultyDisk disk_;
+};
 
 TEST(TestFileName, FollowsExtensionAndStemRule) {
   struct Case {
@@ -64,74 +75,29 @@ TEST(TestFileName, FollowsExtensionAndStemRule) {
   for (const Case& c : cases) EXPECT_EQ(isTestFileName(c.name), c.test) << c.name;
 }
 
-TEST(DiscoverTests, WalksDepthFirstInByteOrderAndSkipsHiddenAndBuildDirs) {
-  FakeLister fs;
-  fs.dirs["."] = {dir("node_modules"),   file("z.test.ts"), dir("b"),        dir(".hidden"),
-                  dir("dist"),           file("a.test.ts"), dir("B"),        file("c.test.d.ts"),
-                  other("link.test.ts"), dir("Dist"),       file("notes.md")};
-  fs.dirs["b"] = {file("c.spec.js"), dir("deep"), dir(".git"), file("a.test.mjs")};
-  fs.dirs["b/deep"] = {file("x.test.tsx")};
-  fs.dirs["B"] = {file("upper.test.ts")};
-  fs.dirs["Dist"] = {file("kept.test.ts")};
+TEST_F(DiscoverTests, WalksDepthFirstInByteOrderAndSkipsHiddenAndBuildDirs) {
+  make({"node_modules/n.test.ts", "z.test.ts", "b/", ".hidden/h.test.ts", "dist/d.test.ts",
+        "a.test.ts", "B/upper.test.ts", "c.test.d.ts", "Dist/kept.test.ts", "notes.md",
+        "b/c.spec.js", "b/deep/x.test.tsx", "b/.git/g.test.ts", "b/a.test.mjs"});
+  std::filesystem::create_symlink("a.test.ts", "link.test.ts");
+  ASSERT_EQ(mkfifo("pipe.test.ts", 0644), 0);
 
-  auto found = discoverTests(fs);
+  auto found = discoverTests(disk_);
   ASSERT_TRUE(found.ok()) << found.error().text();
   EXPECT_EQ(*found, (Paths{"B/upper.test.ts", "Dist/kept.test.ts", "a.test.ts", "b/a.test.mjs",
                            "b/c.spec.js", "b/deep/x.test.tsx", "z.test.ts"}));
   // Skipped directories are never even read.
-  EXPECT_EQ(fs.listed, (Paths{".", "B", "Dist", "b", "b/deep"}));
+  EXPECT_EQ(listed(), (Paths{".", "B", "Dist", "b", "b/deep"}));
 }
 
-TEST(DiscoverTests, FirstListingErrorStopsTheWalk) {
-  FakeLister fs;
-  fs.dirs["."] = {file("a.test.ts"), dir("locked"), dir("m")};
-  fs.failures["locked"] = "open locked: Permission denied";
-  fs.dirs["m"] = {file("m.test.ts")};
+TEST_F(DiscoverTests, FirstListingErrorStopsTheWalk) {
+  make({"a.test.ts", "locked/", "m/m.test.ts"});
+  disk_.faults = {"list locked"};
 
-  auto found = discoverTests(fs);
+  auto found = discoverTests(disk_);
   ASSERT_FALSE(found.ok());
-  EXPECT_EQ(found.error().text(), "open locked: Permission denied");
-  EXPECT_EQ(fs.listed, (Paths{".", "locked"}));
-}
-
-// The disk lister reports kinds without following links, and its errors name the path.
-class DiskListerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv-discovery-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string at(const std::string& name) const { return root_ + "/" + name; }
-  std::string root_;
-};
-
-TEST_F(DiskListerTest, ReportsKindsWithoutFollowingLinks) {
-  namespace fs = std::filesystem;
-  fs::create_directory(at("sub"));
-  {
-    FILE* f = std::fopen(at("a.test.ts").c_str(), "w");
-    std::fclose(f);
-  }
-  fs::create_symlink("a.test.ts", at("link.test.ts"));
-  fs::create_directory_symlink("sub", at("dirlink"));
-  ASSERT_EQ(mkfifo(at("pipe.test.ts").c_str(), 0644), 0);
-
-  auto entries = diskLister().list(root_);
-  ASSERT_TRUE(entries.ok()) << entries.error().text();
-  std::map<std::string, EntryKind> kinds;
-  for (const DirEntry& e : *entries) kinds[e.name] = e.kind;
-  EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{{"a.test.ts", EntryKind::regular},
-                                                     {"dirlink", EntryKind::other},
-                                                     {"link.test.ts", EntryKind::other},
-                                                     {"pipe.test.ts", EntryKind::other},
-                                                     {"sub", EntryKind::directory}}));
-
-  auto missing = diskLister().list(at("nope"));
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text(), "open " + at("nope") + ": No such file or directory");
-  EXPECT_TRUE(missing.error().isNotExist());
+  EXPECT_EQ(found.error().text(), "list locked: Permission denied");
+  EXPECT_EQ(listed(), (Paths{".", "locked"}));
 }
 
 }  // namespace

@@ -1,18 +1,29 @@
-// The file-system operations that activating an installation performs, behind a
-// narrow interface so that tests can make any one of them fail.
+// The file-system operations that commands perform step by step, behind one
+// narrow interface so that tests can watch every call and make any one fail.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
 namespace qv {
 
-class ActivationDisk {
- public:
-  virtual ~ActivationDisk() = default;
+enum class EntryKind { regular, directory, other };
 
+struct DirEntry {
+  std::string name;
+  EntryKind kind;  // of the entry itself: a symbolic link is `other`
+};
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // The entries of one directory, in any order, without following symbolic
+  // links; errors read "open dir: reason".
+  virtual Result<std::vector<DirEntry>> listDir(const std::string& dir) = 0;
   // Status of path, following symbolic links; only the failure matters.
   virtual MaybeError stat(const std::string& path) = 0;
   // Status of path itself, a symbolic link included; only the failure matters.
@@ -31,15 +42,6 @@ class ActivationDisk {
 };
 
 // The operating system's file system.
-class SystemDisk : public ActivationDisk {
- public:
-  MaybeError stat(const std::string& path) override;
-  MaybeError lstat(const std::string& path) override;
-  MaybeError makeDir(const std::string& path, unsigned mode) override;
-  MaybeError makeDirAll(const std::string& path, unsigned mode) override;
-  Result<std::string> makeTempDir(const std::string& dir, std::string_view prefix) override;
-  MaybeError rename(const std::string& from, const std::string& to) override;
-  MaybeError removeAll(const std::string& path) override;
-};
+Disk& systemDisk();
 
 }  // namespace qv

@@ -1,0 +1,97 @@
+#include "platform/disk.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "platform/system.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SystemDisk final : public Disk {
+ public:
+  Result<std::vector<DirEntry>> listDir(const std::string& dir) override {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return systemError("open", dir, ec.value());
+    std::vector<DirEntry> entries;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      std::error_code statError;
+      fs::file_type type = it->symlink_status(statError).type();
+      if (statError) {
+        // An entry removed since the directory was read is simply gone.
+        if (statError.value() == ENOENT) continue;
+        return systemError("lstat", joinPath(dir, name), statError.value());
+      }
+      EntryKind kind = type == fs::file_type::regular     ? EntryKind::regular
+                       : type == fs::file_type::directory ? EntryKind::directory
+                                                          : EntryKind::other;
+      entries.push_back({std::move(name), kind});
+    }
+    if (ec) return systemError("read", dir, ec.value());
+    return entries;
+  }
+
+  MaybeError stat(const std::string& path) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return systemError("stat", path, errno);
+    return std::nullopt;
+  }
+
+  MaybeError lstat(const std::string& path) override {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return systemError("lstat", path, errno);
+    return std::nullopt;
+  }
+
+  MaybeError makeDir(const std::string& path, unsigned mode) override {
+    if (::mkdir(path.c_str(), mode) != 0) return systemError("mkdir", path, errno);
+    return std::nullopt;
+  }
+
+  MaybeError makeDirAll(const std::string& path, unsigned mode) override {
+    return platform::makeDirAll(path, mode);
+  }
+
+  Result<std::string> makeTempDir(const std::string& dir, std::string_view prefix) override {
+    std::string pattern = joinPath(dir, std::string(prefix) + "XXXXXX");
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkdtemp creates the directory exclusively with mode 0700.
+    if (!::mkdtemp(buffer.data())) return systemError("mkdir", pattern, errno);
+    return std::string(buffer.data());
+  }
+
+  MaybeError rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      return systemError("rename", from + " " + to, errno);
+    }
+    return std::nullopt;
+  }
+
+  MaybeError removeAll(const std::string& path) override {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) return systemError("remove", path, ec.value());
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+Disk& systemDisk() {
+  static SystemDisk disk;
+  return disk;
+}
+
+}  // namespace qv
