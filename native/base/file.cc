@@ -45,6 +45,16 @@ class FileDescriptor {
   int fd_;
 };
 
+// open(2) for a path held in full: the system would read a path only up to a
+// NUL and so open another file, hence a path holding one fails with EINVAL.
+int openPath(const std::string& path, int flags, mode_t mode = 0) {
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
+}
+
 }  // namespace
 
 MaybeError writeAll(int fd, std::string_view data, std::string_view path) {
@@ -60,7 +70,7 @@ MaybeError writeAll(int fd, std::string_view data, std::string_view path) {
 }
 
 Result<std::string> readFile(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(openPath(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return systemError("open", path, errno);
   std::string data;
   char buffer[65536];
@@ -77,7 +87,7 @@ Result<std::string> readFile(const std::string& path) {
 }
 
 MaybeError writeFile(const std::string& path, std::string_view data, unsigned mode) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  FileDescriptor fd(openPath(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (fd.get() < 0) return systemError("open", path, errno);
   if (auto err = writeAll(fd.get(), data, path)) return err;
   if (fd.close() != 0) return systemError("close", path, errno);

@@ -2,12 +2,27 @@
 
 namespace qv {
 
+namespace {
+
+// The engine writes a lone UTF-16 surrogate as its three-byte form ED A0..BF xx,
+// which is not UTF-8; each becomes U+FFFD (EF BF BD), of the same length.
+void replaceLoneSurrogates(std::string& text) {
+  for (size_t i = text.find('\xED'); i != std::string::npos; i = text.find('\xED', i + 1)) {
+    if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+      text.replace(i, 3, "\xEF\xBF\xBD");
+    }
+  }
+}
+
+}  // namespace
+
 std::string toStdString(JSContext* ctx, JSValueConst value) {
   size_t length = 0;
   const char* text = JS_ToCStringLen(ctx, &length, value);
   if (!text) return {};
   std::string out(text, length);
   JS_FreeCString(ctx, text);
+  replaceLoneSurrogates(out);
   return out;
 }
 
@@ -65,7 +80,16 @@ Error jsError(JSContext* ctx) {
 }
 
 JSValue throwError(JSContext* ctx, const Error& error) {
-  return JS_ThrowPlainError(ctx, "%s", error.text().c_str());
+  // The engine's formatted throw cuts a message at a NUL and after 255 bytes;
+  // the message is therefore set afterwards, whole.
+  JS_ThrowPlainError(ctx, "%s", "");
+  JsValue exception(ctx, JS_GetException(ctx));
+  const std::string& text = error.text();
+  if (JS_IsObject(exception.get()))
+    JS_DefinePropertyValueStr(ctx, exception.get(), "message",
+                              JS_NewStringLen(ctx, text.data(), text.size()),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  return JS_Throw(ctx, exception.release());
 }
 
 }  // namespace qv

@@ -42,8 +42,8 @@ class JsValue {
   JSValue value_ = JS_UNDEFINED;
 };
 
-// The string conversion of value, as UTF-8; empty when the conversion throws
-// (the exception is left pending).
+// The string conversion of value, as valid UTF-8 (a lone surrogate becomes
+// U+FFFD); empty when the conversion throws (the exception is left pending).
 std::string toStdString(JSContext* ctx, JSValueConst value);
 
 // A host function: receives the context, `this` and exactly the bound number of

@@ -221,6 +221,44 @@ def test_file_errors_carry_the_system_text(tmp_path, expression, message):
     assert not (tmp_path / "no").exists()
 
 
+def test_a_path_holding_a_nul_names_no_file(tmp_path):
+    """The system would read the path only up to the NUL and open another file."""
+    (tmp_path / "t.txt").write_text("secret")
+    program = fs_program("""
+    for (const call of [() => QV.readText("t.txt\\0.png"), () => QV.writeText("w.txt\\0.png", "x"),
+                        () => readText("t.txt\\0.png"), () => writeJSON("w.txt\\0.json", 1)]) {
+      try { call(); console.log("no error"); }
+      catch (e) { console.log(e.constructor.name, JSON.stringify(e.message)); }
+    }
+    """)
+    assert_ok(run(program, cwd=tmp_path),
+              'Error "open t.txt\\u0000.png: Invalid argument"\n'
+              'Error "open w.txt\\u0000.png: Invalid argument"\n'
+              'Error "open t.txt\\u0000.png: Invalid argument"\n'
+              'Error "open w.txt\\u0000.json: Invalid argument"\n')
+    assert sorted(os.listdir(tmp_path)) == ["t.txt"]
+
+
+def test_lone_surrogates_are_written_as_replacement_characters(tmp_path):
+    """Every text qv writes is UTF-8: a lone surrogate becomes U+FFFD, a pair its character."""
+    program = r"""
+    const text = "a\ud800b\udfffc\ud83d\ude00\ud83d";
+    QV.writeText("s.txt", text);
+    console.log(text);
+    """
+    result = run(program, cwd=tmp_path)
+    assert (result.returncode, result.stderr) == (0, "")
+    expected = "a\ufffdb\ufffdc\U0001f600\ufffd"
+    assert (tmp_path / "s.txt").read_bytes() == expected.encode()
+    assert result.stdout == expected + "\n"
+
+
+def test_a_long_system_error_reaches_the_script_whole(tmp_path):
+    name = "d" * 200 + "/" + "f" * 200
+    assert_ok(run(caught_error(f"QV.readText('{name}')"), cwd=tmp_path),
+              f"Error open {name}: No such file or directory\n")
+
+
 def fs_program(body):
     """The qv:fs module's source followed by code that uses its exports."""
     return FS_MODULE + "\n" + body
