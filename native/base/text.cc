@@ -165,4 +165,11 @@ std::string asciiLowered(std::string_view text) {
   return out;
 }
 
+bool hasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace qv

@@ -43,4 +43,7 @@ constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<ch
 constexpr char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 std::string asciiLowered(std::string_view text);
 
+// Whether text holds an ASCII control character (below 0x20, or DEL), NUL included.
+bool hasControlCharacter(std::string_view text);
+
 }  // namespace qv

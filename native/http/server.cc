@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <future>
 
+#include "base/text.h"
 #include "http/connection.h"
 
 namespace qv {
@@ -254,8 +255,13 @@ Result<std::unique_ptr<HttpListener>> HttpServer::open(const std::string& hostna
     }
   } else {
     tcp::resolver resolver(impl_->io);
-    auto results = resolver.resolve(hostname, std::to_string(port),
-                                    tcp::resolver::numeric_service | tcp::resolver::passive, ec);
+    tcp::resolver::results_type results;
+    if (hasControlCharacter(hostname)) {
+      ec = net::error::host_not_found;  // the resolver would read the name only up to a NUL
+    } else {
+      results = resolver.resolve(hostname, std::to_string(port),
+                                 tcp::resolver::numeric_service | tcp::resolver::passive, ec);
+    }
     if (ec) return failure("lookup " + hostname + ": ", ec);
     endpoint = results.begin()->endpoint();
     for (const auto& entry : results) {

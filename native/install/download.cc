@@ -108,7 +108,7 @@ Result<DownloadResponse> DownloadClient::get(const std::string& url, size_t body
   if (!caFile_.empty()) lib.easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
   if (!caPath_.empty()) lib.easy_setopt(curl, CURLOPT_CAPATH, caPath_.c_str());
 
-  std::string current = url;
+  std::string current = requestUrl(url);
   for (int requests = 1;; ++requests) {
     auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -83,6 +83,18 @@ TEST(ManifestValidation, Urls) {
       {"https://:443/m.mjs", false},
       {"example.com/m.mjs", false},
       {"", false},
+      // A space is free in the path, query and fragment, never in the host.
+      {"https://example.com/a b.mjs", true},
+      {"https://example.com/m?q=a b", true},
+      {"https://example.com/m#a b", true},
+      {"https://exa mple.com/m.mjs", false},
+      {"https://example.com /m.mjs", false},
+      // The JSON escapes put a NUL, a tab or a DEL into the URL; none is
+      // accepted anywhere, so no text before a NUL is taken for the URL.
+      {R"(https://127.0.0.1\u0000.evil.com/m.mjs)", false},
+      {R"(https://example.com/m.mjs\u0000)", false},
+      {R"(https://example.com/a\tb.mjs)", false},
+      {R"(https://example.com/m?q=\u007f)", false},
   };
   TestScratchDir dir;
   for (const Case& c : cases) {

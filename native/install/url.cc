@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/text.h"
 #include "install/curl_api.h"
 
 namespace qv {
@@ -22,11 +23,14 @@ struct CurlText {
 }  // namespace
 
 std::optional<ParsedUrl> parseUrl(const std::string& url) {
+  // The parser takes a C string and would stop at a NUL.
+  if (hasControlCharacter(url)) return std::nullopt;
   Result<const CurlApi*> api = curlApi();
   if (!api) return std::nullopt;
   const CurlApi* curl = *api;
   std::unique_ptr<CURLU, UrlDeleter> handle(curl->url(), UrlDeleter{curl});
-  if (!handle || curl->url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  if (!handle ||
+      curl->url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) {
     return std::nullopt;
   }
   CurlText scheme{curl}, host{curl}, user{curl};
@@ -42,6 +46,17 @@ std::optional<ParsedUrl> parseUrl(const std::string& url) {
   }
   parsed.hasUserInfo = curl->url_get(handle.get(), CURLUPART_USER, &user.text, 0) != CURLUE_NO_USER;
   return parsed;
+}
+
+std::string requestUrl(std::string_view url) {
+  std::string out;
+  for (char c : url) {
+    if (c == ' ')
+      out += "%20";
+    else
+      out += c;
+  }
+  return out;
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -15,7 +16,12 @@ struct ParsedUrl {
   bool hasUserInfo = false;
 };
 
-// The parts of an absolute URL, or nothing when it does not parse.
+// The parts of an absolute URL, or nothing when it does not parse. A space is
+// accepted in the path, query and fragment; a control character nowhere.
 std::optional<ParsedUrl> parseUrl(const std::string& url);
+
+// The URL as it is requested: each space, which parseUrl accepts only in the
+// path, query and fragment, written as "%20".
+std::string requestUrl(std::string_view url);
 
 }  // namespace qv

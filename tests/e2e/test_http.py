@@ -194,6 +194,22 @@ v6?.close();
     assert lines[7] == "number true"
 
 
+def test_a_host_name_with_a_control_character_names_no_host(tmp_path):
+    """The resolver would read "127.0.0.1\\0x" only up to the NUL and listen on 127.0.0.1."""
+    script = tmp_path / "listen.js"
+    script.write_text(r"""
+for (const host of ["127.0.0.1\0x", "127.0.0.1\t", "localhost\x7f"]) {
+  try { QV.listen(host, 0, () => {}).close(); console.log("listened"); }
+  catch (e) { console.log(e.constructor === Error, JSON.stringify(e.message)); }
+}
+""")
+    result = run_qv("run", str(script))
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout.splitlines() == [
+        f'true "listen tcp {host}:0: lookup {host}: Host not found (authoritative)"'
+        for host in ("127.0.0.1\\u0000x", "127.0.0.1\\t", "localhost\x7f")]
+
+
 def test_time_outs_and_departed_clients(serve):
     """Slow cases side by side: a late handler, a slow header, a departed client."""
     script = serve(r"""

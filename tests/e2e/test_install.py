@@ -395,6 +395,29 @@ def test_failed_download_publishes_nothing(server, tmp_path, kind):
         assert resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss < 160 * 1024
 
 
+def test_a_space_in_path_and_query_is_requested_percent_encoded(server, tmp_path):
+    server.routes["/a%20b.mjs?q=a%20b"] = (200, MODULE)
+    write_manifest(tmp_path, {"m": (server.url("/a b.mjs?q=a b#x y"), digest_of(MODULE))})
+    result = install(tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Verified 1 modules\n", "")
+    assert server.requests == ["/a%20b.mjs?q=a%20b"]
+    assert read(project_file(tmp_path, digest_of(MODULE))) == MODULE
+
+
+@pytest.mark.parametrize("url", ["https://127.0.0.1\0.evil.test/m.mjs",
+                                 "https://127.0.0.1:{port}/m.mjs\0/x", "https://127.0.0.1\t/m.mjs"])
+def test_a_control_character_in_a_url_is_never_cut_off(server, tmp_path, url):
+    """The text before a NUL names a server that would be asked otherwise."""
+    server.routes["/m.mjs"] = (200, MODULE)
+    write_manifest(tmp_path, {"m": (url.format(port=server.server_address[1]),
+                                    digest_of(MODULE))})
+    result = install(tmp_path)
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr == (f'qv: invalid dependency "m" in {tmp_path / "qv.json"} (expected a '
+                             'module name, an HTTPS URL and a lowercase SHA-256 digest)\n')
+    assert server.requests == []
+
+
 def test_one_failing_module_among_several(server, tmp_path):
     good = {name: f"export const {name} = 1;\n".encode() for name in ("a", "c", "e")}
     manifest = {name: serve_module(server, f"/{name}.mjs", body) for name, body in good.items()}
