@@ -2,28 +2,9 @@
 
 #include <utility>
 
+#include "base/unicode.h"
+
 namespace qv {
-
-namespace {
-
-// Characters Go treats as not printable beyond the ASCII controls: C1 controls,
-// format characters, separators other than the plain space, and unassigned ends.
-bool isPrintable(char32_t cp) {
-  if (cp < 0x20 || cp == 0x7F) return false;
-  if (cp >= 0x80 && cp <= 0xA0) return false;
-  if (cp == 0xAD || cp == 0x061C || cp == 0x180E) return false;
-  if (cp >= 0x2000 && cp <= 0x200F) return false;
-  if (cp >= 0x2028 && cp <= 0x202F) return false;
-  if (cp >= 0x205F && cp <= 0x206F) return false;
-  if (cp == 0x3000 || cp == 0xFEFF) return false;
-  if (cp >= 0xFFF9 && cp <= 0xFFFB) return false;
-  if ((cp & 0xFFFE) == 0xFFFE) return false;
-  if (cp >= 0xE000 && cp <= 0xF8FF) return false;
-  if (cp >= 0xF0000) return false;
-  return true;
-}
-
-}  // namespace
 
 std::string quote(std::string_view text) {
   std::string out = "\"";

@@ -20,6 +20,18 @@ TEST(Quote, EscapesLikeGo) {
       {"\xff", "\"\\xff\""},
       {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},
       {"\xf3\xb0\x80\x80", "\"\\U000f0000\""},
+      // Printability follows the Unicode categories: a tag character (Cf),
+      // an Arabic format character (Cf), an unassigned code point (Cn), the
+      // no-break and ideographic spaces (Zs), a line separator (Zl) and a
+      // private-use character (Co) are escaped; letters, marks, numbers,
+      // punctuation and symbols from every plane print as themselves.
+      {"\xf3\xa0\x80\x81", "\"\\U000e0001\""},
+      {"\xd8\x80", "\"\\u0600\""},
+      {"\xcd\xb8", "\"\\u0378\""},
+      {"\xc2\xa0\xe3\x80\x80\xe2\x80\xa8", "\"\\u00a0\\u3000\\u2028\""},
+      {"\xee\x80\x80", "\"\\ue000\""},
+      {"\xd9\xa0\xcc\x81\xe2\x80\x94\xe2\x82\xac\xf0\x9f\x98\x80\xf0\x9d\x90\x80",
+       "\"\xd9\xa0\xcc\x81\xe2\x80\x94\xe2\x82\xac\xf0\x9f\x98\x80\xf0\x9d\x90\x80\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
 }
