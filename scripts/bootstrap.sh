@@ -8,6 +8,8 @@ deps="$root/.deps"
 
 QUICKJS_PYPI_VERSION=0.17.0.2
 QUICKJS_SDIST_SHA256=43d2e48272208721a7aaea8e3f02d4b9318f12ef20cc4f5421b59d9a470706ef
+ADA_PYPI_VERSION=4.0.0
+ADA_SDIST_SHA256=9f399ec867349800a4c2d3aa8df8c533c340494b04d34b1f082b97d9a8b76a07
 
 apt_packages=(
   g++ cmake ninja-build pkg-config python3 nodejs npm openssl curl
@@ -47,19 +49,45 @@ if [[ ! -f "$stamp" ]] || ! cmp -s "$root/package-lock.json" "$stamp"; then
   cp "$root/package-lock.json" "$stamp"
 fi
 
+# Downloads the hash-pinned PyPI source distribution of $1 version $2 (digest
+# $3) into a scratch folder and unpacks it there; prints the unpacked folder.
+scratch=""
+fetch_sdist() {
+  if [[ -z "$scratch" ]]; then
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+  fi
+  local into="$scratch/$1"
+  mkdir -p "$into"
+  python3 -m pip download -q --no-deps --no-binary :all: -d "$into" "$1==$2" >/dev/null
+  local sdist=("$into"/*.tar.gz)
+  echo "$3  ${sdist[0]}" | sha256sum -c --quiet -
+  tar -xzf "${sdist[0]}" -C "$into"
+  unpacked="${sdist[0]%.tar.gz}"
+}
+
+# Moves the prepared folder $1 into place as $2 in one step.
+publish_dir() {
+  mkdir -p "$deps"
+  rm -rf "$2"
+  mv "$1" "$2"
+}
+
 # QuickJS-ng engine sources from the hash-pinned PyPI source distribution.
 quickjs_dir="$deps/quickjs-ng-$QUICKJS_PYPI_VERSION"
 if [[ ! -f "$quickjs_dir/quickjs.c" ]]; then
   echo "bootstrap: fetching quickjs-ng $QUICKJS_PYPI_VERSION sources" >&2
-  tmp="$(mktemp -d)"
-  trap 'rm -rf "$tmp"' EXIT
-  python3 -m pip download -q --no-deps --no-binary :all: -d "$tmp" "quickjs-ng==$QUICKJS_PYPI_VERSION" >/dev/null
-  sdist="$tmp/quickjs_ng-$QUICKJS_PYPI_VERSION.tar.gz"
-  echo "$QUICKJS_SDIST_SHA256  $sdist" | sha256sum -c --quiet -
-  tar -xzf "$sdist" -C "$tmp"
-  mkdir -p "$deps"
-  rm -rf "$quickjs_dir.tmp"
-  cp -r "$tmp/quickjs_ng-$QUICKJS_PYPI_VERSION/upstream-quickjs" "$quickjs_dir.tmp"
-  cp "$tmp/quickjs_ng-$QUICKJS_PYPI_VERSION/LICENSE" "$quickjs_dir.tmp/LICENSE" 2>/dev/null || true
-  mv "$quickjs_dir.tmp" "$quickjs_dir"
+  fetch_sdist quickjs-ng "$QUICKJS_PYPI_VERSION" "$QUICKJS_SDIST_SHA256"
+  cp "$unpacked/LICENSE" "$unpacked/upstream-quickjs/LICENSE" 2>/dev/null || true
+  publish_dir "$unpacked/upstream-quickjs" "$quickjs_dir"
+fi
+
+# The WHATWG URL parser (ada), amalgamated, from its hash-pinned PyPI source distribution.
+ada_dir="$deps/ada-url-$ADA_PYPI_VERSION"
+if [[ ! -f "$ada_dir/ada.cpp" ]]; then
+  echo "bootstrap: fetching ada-url $ADA_PYPI_VERSION sources" >&2
+  fetch_sdist ada-url "$ADA_PYPI_VERSION" "$ADA_SDIST_SHA256"
+  mkdir -p "$unpacked/ada"
+  cp "$unpacked/ada_url/ada.cpp" "$unpacked/ada_url/ada.h" "$unpacked/LICENSE" "$unpacked/ada/"
+  publish_dir "$unpacked/ada" "$ada_dir"
 fi

@@ -8,7 +8,10 @@ namespace {
 
 MaybeError fill(const DynamicLibrary& lib, CryptoApi& api) {
   if (MaybeError err = lib.resolve("EVP_Digest", api.digest)) return err;
-  return lib.resolve("EVP_sha256", api.sha256);
+  if (MaybeError err = lib.resolve("EVP_sha1", api.sha1)) return err;
+  if (MaybeError err = lib.resolve("EVP_sha256", api.sha256)) return err;
+  if (MaybeError err = lib.resolve("EVP_sha384", api.sha384)) return err;
+  return lib.resolve("EVP_sha512", api.sha512);
 }
 
 }  // namespace

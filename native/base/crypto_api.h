@@ -1,4 +1,4 @@
-// The libcrypto functions behind SHA-256 digests, loaded on first use.
+// The libcrypto functions behind digests (installs and crypto.subtle), loaded on first use.
 #pragma once
 
 #include <openssl/evp.h>
@@ -9,7 +9,10 @@ namespace qv {
 
 struct CryptoApi {
   decltype(&EVP_Digest) digest;
+  decltype(&EVP_sha1) sha1;
   decltype(&EVP_sha256) sha256;
+  decltype(&EVP_sha384) sha384;
+  decltype(&EVP_sha512) sha512;
 };
 
 Result<const CryptoApi*> cryptoApi();

@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "engine/value.h"
 #include "http/host.h"
+#include "web/natives.h"
 
 namespace qv {
 
@@ -44,6 +45,18 @@ JSValue writeText(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_UNDEFINED;
 }
 
+// loadGlobal(name) → the function that builds the web global group `name`.
+JSValue loadGlobal(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  std::string name = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  return web::loadGlobalScript(ctx, name);
+}
+
+// webNatives() → a new object with the web globals' host functions.
+JSValue webNatives(JSContext* ctx, JSValueConst, int, JSValueConst*, int, void* opaque) {
+  return web::newNatives(ctx, *static_cast<Timers*>(opaque));
+}
+
 // The arguments as a JSON array of strings; bytes that are not UTF-8 become U+FFFD.
 std::string argsJson(const std::vector<std::string>& args) {
   return nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -51,7 +64,8 @@ std::string argsJson(const std::vector<std::string>& args) {
 
 }  // namespace
 
-MaybeError installBindings(JSContext* ctx, HttpHost& host, const std::vector<std::string>& args) {
+MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
+                           const std::vector<std::string>& args) {
   JsValue object(ctx, JS_NewObject(ctx));
   if (object.isException()) return jsError(ctx);
   std::string json = argsJson(args);
@@ -64,6 +78,9 @@ MaybeError installBindings(JSContext* ctx, HttpHost& host, const std::vector<std
   bind(ctx, object.get(), "print", 2, print);
   bind(ctx, object.get(), "readText", 1, readText);
   bind(ctx, object.get(), "writeText", 2, writeText);
+  bind(ctx, object.get(), "loadGlobal", 1, loadGlobal);
+  JS_SetPropertyStr(ctx, object.get(), "webNatives",
+                    JS_NewCClosure(ctx, webNatives, "webNatives", nullptr, 0, 0, &timers));
   host.bind(object.get());
   JsValue global(ctx, JS_GetGlobalObject(ctx));
   if (JS_SetPropertyStr(ctx, global.get(), "__qvHost", object.release()) < 0) return jsError(ctx);

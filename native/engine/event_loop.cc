@@ -28,7 +28,9 @@ MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
     // The oldest unhandled rejection, if any, becomes the pending exception.
     if (parts.rejections.throwOldest(parts.ctx)) return jsError(parts.ctx);
     if (parts.host.err) return parts.host.err;
-    if (step == Timers::kIdle && !parts.host.busy()) return moduleCompletion(parts.ctx, program);
+    // Timers that do not keep the session alive count only while something else does.
+    bool waiting = step == Timers::kReady || (step != Timers::kIdle && parts.timers.referenced());
+    if (!waiting && !parts.host.busy()) return moduleCompletion(parts.ctx, program);
     if (step != Timers::kReady) waitForEvent(parts.host, step);
   }
 }

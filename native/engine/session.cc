@@ -88,7 +88,7 @@ MaybeError evalProgram(const std::string& scriptName, const std::string& program
   JSContext* ctx = session.ctx;
   session.host = std::make_shared<HttpHost>(ctx);
   JS_SetContextOpaque(ctx, session.host.get());
-  if (MaybeError err = installBindings(ctx, *session.host, scriptArgs)) return err;
+  if (MaybeError err = installBindings(ctx, *session.host, session.timers, scriptArgs)) return err;
   if (MaybeError err = runBootstrap(ctx, *session.host)) return err;
   Result<std::string> path = platform::absolutePath(scriptName);
   if (!path) return path.error();

@@ -42,6 +42,7 @@ JSValue Timers::clearTimeout(JSContext* ctx, JSValueConst, int argc, JSValueCons
   if (key == timers->keyOf_.end()) return JS_UNDEFINED;
   auto timer = timers->queue_.find(key->second);
   timers->keyOf_.erase(key);
+  timers->unreferenced_.erase(id);
   timers->release(timer->second);
   timers->queue_.erase(timer);
   return JS_UNDEFINED;
@@ -69,6 +70,7 @@ int Timers::runDueTimer(JSContext* ctx) {
   }
   Timer timer = std::move(first->second);
   keyOf_.erase(timer.id);
+  unreferenced_.erase(timer.id);
   queue_.erase(first);
   JsValue result(ctx, JS_Call(ctx, timer.fn, JS_UNDEFINED, static_cast<int>(timer.args.size()),
                               timer.args.data()));
@@ -86,6 +88,11 @@ void Timers::clear() {
   for (auto& [key, timer] : queue_) release(timer);
   queue_.clear();
   keyOf_.clear();
+  unreferenced_.clear();
+}
+
+void Timers::unref(int32_t id) {
+  if (keyOf_.count(id)) unreferenced_.insert(id);
 }
 
 }  // namespace qv

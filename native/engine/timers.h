@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,13 @@ class Timers {
   // Releases every timer's callback and arguments.
   void clear();
 
+  // Host use only (the timeout behind AbortSignal.timeout): a pending timer
+  // that no longer keeps the session alive by itself. It still fires while
+  // something else keeps the session running.
+  void unref(int32_t id);
+  // Whether a timer is pending that keeps the session alive.
+  bool referenced() const { return queue_.size() > unreferenced_.size(); }
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -59,6 +67,7 @@ class Timers {
   uint64_t sequence_ = 0;
   std::map<Key, Timer> queue_;
   std::unordered_map<int32_t, Key> keyOf_;
+  std::unordered_set<int32_t> unreferenced_;  // pending timers that do not keep the session alive
 };
 
 }  // namespace qv

@@ -53,6 +53,51 @@
     };
   };
 
+  // The web globals, each defined by the embedded script of its group on first
+  // use: until then the global is an accessor that loads the group.
+  const webGlobals = {
+    URL: "url",
+    URLSearchParams: "url",
+    TextEncoder: "encoding",
+    TextDecoder: "encoding",
+    structuredClone: "clone",
+    crypto: "crypto",
+    Crypto: "crypto",
+    SubtleCrypto: "crypto",
+    Event: "events",
+    EventTarget: "events",
+    CustomEvent: "events",
+    AbortController: "events",
+    AbortSignal: "events",
+  };
+  const groups = new Map();
+  let natives;
+  const load = (group) => {
+    let exports = groups.get(group);
+    if (exports === undefined) {
+      natives ??= host.webNatives();
+      exports = host.loadGlobal(group)(natives, load);
+      groups.set(group, exports);
+    }
+    return exports;
+  };
+  const defineGlobal = (name, value) =>
+    Object.defineProperty(globalThis, name, { value, writable: true, enumerable: false, configurable: true });
+  for (const name of Object.keys(webGlobals)) {
+    Object.defineProperty(globalThis, name, {
+      get() {
+        const value = load(webGlobals[name])[name];
+        defineGlobal(name, value);
+        return value;
+      },
+      set(value) {
+        defineGlobal(name, value);
+      },
+      enumerable: false,
+      configurable: true,
+    });
+  }
+
   globalThis.QV = Object.freeze({
     version: host.version,
     args: Object.freeze(host.args),

@@ -1,0 +1,54 @@
+#include "web/natives.h"
+
+#include <string>
+
+#include "base/embedded.h"
+#include "engine/value.h"
+#include "engine/timers.h"
+
+namespace qv::web {
+
+namespace {
+
+// unrefTimer(id): the timer no longer keeps the session alive on its own.
+JSValue unrefTimer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, void* opaque) {
+  int32_t id = 0;
+  if (argc < 1 || JS_ToInt32(ctx, &id, argv[0])) return JS_EXCEPTION;
+  static_cast<Timers*>(opaque)->unref(id);
+  return JS_UNDEFINED;
+}
+
+}  // namespace
+
+JSValue newNatives(JSContext* ctx, Timers& timers) {
+  JSValue natives = JS_NewObject(ctx);
+  if (JS_IsException(natives)) return natives;
+  bindUrl(ctx, natives);
+  bindTextCodec(ctx, natives);
+  bindCrypto(ctx, natives);
+  JS_SetPropertyStr(ctx, natives, "unrefTimer",
+                    JS_NewCClosure(ctx, unrefTimer, "unrefTimer", nullptr, 1, 0, &timers));
+  return natives;
+}
+
+std::optional<std::span<uint8_t>> uint8ArrayBytes(JSContext* ctx, JSValueConst value) {
+  size_t size = 0;
+  uint8_t* bytes = JS_GetUint8Array(ctx, &size, value);
+  if (!bytes) {
+    if (JS_HasException(ctx)) return std::nullopt;
+    return std::span<uint8_t>();
+  }
+  return std::span<uint8_t>(bytes, size);
+}
+
+JSValue loadGlobalScript(JSContext* ctx, std::string_view name) {
+  std::string file = "modules/globals/" + std::string(name) + ".js.bytecode";
+  std::optional<std::string_view> bytecode = embeddedFile(file);
+  if (!bytecode) return JS_ThrowReferenceError(ctx, "no web global script %s", file.c_str());
+  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode->data()),
+                                   bytecode->size(), JS_READ_OBJ_BYTECODE);
+  if (JS_IsException(function)) return function;
+  return JS_EvalFunction(ctx, function);
+}
+
+}  // namespace qv::web

@@ -1,0 +1,62 @@
+// UTF-8 encoding and decoding for TextEncoder and TextDecoder. Strings arrive
+// well-formed (the scripts replace lone surrogates first).
+#include <cstring>
+#include <string>
+
+#include "engine/value.h"
+#include "web/natives.h"
+#include "web/utf8_decoder.h"
+
+namespace qv::web {
+
+namespace {
+
+// utf8Encode(text) → a new Uint8Array.
+JSValue encode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  std::string text = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  return JS_NewUint8ArrayCopy(ctx, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// utf8EncodeInto(text, target) → [code units read, bytes written].
+JSValue encodeInto(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  std::string text = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  auto target = uint8ArrayBytes(ctx, argv[1]);
+  if (!target) return JS_EXCEPTION;
+  Utf8Fit fit = fitUtf8(text, target->size());
+  if (fit.written) std::memcpy(target->data(), text.data(), fit.written);
+  JSValue result = JS_NewArray(ctx);
+  JS_SetPropertyUint32(ctx, result, 0, JS_NewInt64(ctx, static_cast<int64_t>(fit.read)));
+  JS_SetPropertyUint32(ctx, result, 1, JS_NewInt64(ctx, static_cast<int64_t>(fit.written)));
+  return result;
+}
+
+// utf8Decode(bytes, flush, fatal) → [text, bytes used]; throws a TypeError for
+// malformed input when fatal.
+JSValue decode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  auto bytes = uint8ArrayBytes(ctx, argv[0]);
+  if (!bytes) return JS_EXCEPTION;
+  bool flush = JS_ToBool(ctx, argv[1]);
+  bool fatal = JS_ToBool(ctx, argv[2]);
+  Utf8Decoded decoded = decodeUtf8(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), flush, fatal);
+  if (fatal && decoded.malformed) {
+    return JS_ThrowTypeError(ctx, "The encoded data was not valid for encoding utf-8");
+  }
+  JSValue result = JS_NewArray(ctx);
+  JS_SetPropertyUint32(ctx, result, 0,
+                       JS_NewStringLen(ctx, decoded.text.data(), decoded.text.size()));
+  JS_SetPropertyUint32(ctx, result, 1, JS_NewInt64(ctx, static_cast<int64_t>(decoded.used)));
+  return result;
+}
+
+}  // namespace
+
+void bindTextCodec(JSContext* ctx, JSValueConst natives) {
+  bind(ctx, natives, "utf8Encode", 1, encode);
+  bind(ctx, natives, "utf8EncodeInto", 2, encodeInto);
+  bind(ctx, natives, "utf8Decode", 3, decode);
+}
+
+}  // namespace qv::web
