@@ -53,6 +53,19 @@ TEST_F(LoopStepTest, RunsEveryJobBeforeReportingIdle) {
   EXPECT_EQ(global("log"), "ab");
 }
 
+TEST_F(LoopStepTest, AnUnreferencedTimerKeepsItsPlaceButNotTheSession) {
+  eval("globalThis.weak = setTimeout(() => {}, 60000);");
+  EXPECT_TRUE(timers_.referenced());
+  timers_.unref(std::stoi(global("weak")));
+  EXPECT_FALSE(timers_.referenced());
+  EXPECT_GT(loopStep(ctx_, timers_), 0);  // still due later
+  eval("globalThis.strong = setTimeout(() => {}, 60000);");
+  EXPECT_TRUE(timers_.referenced());
+  eval("clearTimeout(strong); clearTimeout(weak);");
+  EXPECT_FALSE(timers_.referenced());
+  EXPECT_EQ(loopStep(ctx_, timers_), Timers::kIdle);
+}
+
 TEST_F(LoopStepTest, ReportsTheDelayUntilTheNextTimer) {
   eval("setTimeout(() => {}, 60000); setTimeout(() => {}, 30000);");
   int step = loopStep(ctx_, timers_);

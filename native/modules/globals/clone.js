@@ -134,13 +134,13 @@
     const type = errorTypes.get(typeof name === "string" ? name : "") ?? Error;
     const copy = new type();
     memory.set(value, copy);
-    for (const key of ["message", "stack"]) {
-      const descriptor = Object.getOwnPropertyDescriptor(value, key);
-      if (descriptor !== undefined && "value" in descriptor) {
-        Object.defineProperty(copy, key, { value: String(descriptor.value), writable: true, configurable: true });
-      } else {
-        delete copy[key];
-      }
+    const message = Object.getOwnPropertyDescriptor(value, "message");
+    if (message !== undefined && "value" in message) {
+      Object.defineProperty(copy, "message", { value: String(message.value), writable: true, configurable: true });
+    }
+    const stack = value.stack;
+    if (typeof stack === "string") {
+      Object.defineProperty(copy, "stack", { value: stack, writable: true, configurable: true });
     }
     if (Object.hasOwn(value, "cause")) {
       Object.defineProperty(copy, "cause", { value: clone(value.cause, memory), writable: true, configurable: true });
