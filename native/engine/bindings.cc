@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "engine/value.h"
 #include "http/host.h"
+#include "web/lazy_globals.h"
 #include "web/natives.h"
 
 namespace qv {
@@ -79,6 +80,7 @@ MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
   bind(ctx, object.get(), "readText", 1, readText);
   bind(ctx, object.get(), "writeText", 2, writeText);
   bind(ctx, object.get(), "loadGlobal", 1, loadGlobal);
+  bind(ctx, object.get(), "defineLazyGlobals", 1, web::defineLazyGlobals);
   JS_SetPropertyStr(ctx, object.get(), "webNatives",
                     JS_NewCClosure(ctx, webNatives, "webNatives", nullptr, 0, 0, &timers));
   host.bind(object.get());

@@ -15,7 +15,7 @@ class HttpHost;
 class Timers;
 
 // Builds the host object (args, version, print, readText, writeText, the web
-// globals' loadGlobal and webNatives, and the HTTP host's listen, close,
+// globals' loadGlobal, webNatives and defineLazyGlobals, and the HTTP host's listen, close,
 // respond) and publishes it as the global __qvHost.
 MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
                            const std::vector<std::string>& args);

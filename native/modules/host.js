@@ -53,23 +53,8 @@
     };
   };
 
-  // The web globals, each defined by the embedded script of its group on first
-  // use: until then the global is an accessor that loads the group.
-  const webGlobals = {
-    URL: "url",
-    URLSearchParams: "url",
-    TextEncoder: "encoding",
-    TextDecoder: "encoding",
-    structuredClone: "clone",
-    crypto: "crypto",
-    Crypto: "crypto",
-    SubtleCrypto: "crypto",
-    Event: "events",
-    EventTarget: "events",
-    CustomEvent: "events",
-    AbortController: "events",
-    AbortSignal: "events",
-  };
+  // The web globals: the host defines each on first use, from the exports of
+  // the embedded script of its group.
   const groups = new Map();
   let natives;
   const load = (group) => {
@@ -81,22 +66,7 @@
     }
     return exports;
   };
-  const defineGlobal = (name, value) =>
-    Object.defineProperty(globalThis, name, { value, writable: true, enumerable: false, configurable: true });
-  for (const name of Object.keys(webGlobals)) {
-    Object.defineProperty(globalThis, name, {
-      get() {
-        const value = load(webGlobals[name])[name];
-        defineGlobal(name, value);
-        return value;
-      },
-      set(value) {
-        defineGlobal(name, value);
-      },
-      enumerable: false,
-      configurable: true,
-    });
-  }
+  host.defineLazyGlobals(load);
 
   globalThis.QV = Object.freeze({
     version: host.version,
