@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/embedded.h"
-#include "engine/value.h"
 #include "engine/timers.h"
+#include "engine/value.h"
 
 namespace qv::web {
 

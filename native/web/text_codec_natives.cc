@@ -39,7 +39,7 @@ JSValue decode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (!bytes) return JS_EXCEPTION;
   bool flush = JS_ToBool(ctx, argv[1]);
   bool fatal = JS_ToBool(ctx, argv[2]);
-  Utf8Decoded decoded = decodeUtf8(
+  Utf8Decoded decoded = decodeUtf8Chunk(
       std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), flush, fatal);
   if (fatal && decoded.malformed) {
     return JS_ThrowTypeError(ctx, "The encoded data was not valid for encoding utf-8");

@@ -28,7 +28,7 @@ Lead leadOf(uint8_t byte) {
 
 }  // namespace
 
-Utf8Decoded decodeUtf8(std::string_view bytes, bool flush, bool fatal) {
+Utf8Decoded decodeUtf8Chunk(std::string_view bytes, bool flush, bool fatal) {
   Utf8Decoded out;
   out.text.reserve(bytes.size());
   std::size_t i = 0;

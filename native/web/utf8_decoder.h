@@ -1,6 +1,7 @@
-// UTF-8 decoding as the Encoding Standard defines it: each maximal ill-formed
-// subpart becomes one U+FFFD, and a decoder that streams keeps an incomplete
-// sequence at the end of its input for the next chunk.
+// UTF-8 decoding as the Encoding Standard defines it for TextDecoder: each
+// maximal ill-formed subpart becomes one U+FFFD (base/text.h's toValidUtf8
+// replaces byte by byte instead), and a decoder that streams keeps an
+// incomplete sequence at the end of its input for the next chunk.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ struct Utf8Decoded {
 // Decodes bytes. With flush, an incomplete sequence at the end is malformed
 // input; without it, it is left unused. With fatal, decoding stops at the
 // first malformed input (malformed is then true and text is unspecified).
-Utf8Decoded decodeUtf8(std::string_view bytes, bool flush, bool fatal);
+Utf8Decoded decodeUtf8Chunk(std::string_view bytes, bool flush, bool fatal);
 
 // The UTF-8 form of well-formed text that fits in `room` bytes without
 // splitting a character: {UTF-16 code units read, bytes written}.

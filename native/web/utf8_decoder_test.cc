@@ -24,7 +24,7 @@ TEST(Utf8DecoderTest, KeepsAnIncompleteEndForTheNextChunkUnlessFlushing) {
       {"", true, "", 0},
   };
   for (const Case& c : cases) {
-    Utf8Decoded decoded = decodeUtf8(c.bytes, c.flush, false);
+    Utf8Decoded decoded = decodeUtf8Chunk(c.bytes, c.flush, false);
     EXPECT_EQ(decoded.text, c.text) << c.bytes;
     EXPECT_EQ(decoded.used, c.used) << c.bytes;
   }
