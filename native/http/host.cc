@@ -1,6 +1,7 @@
 #include "http/host.h"
 
 #include "engine/value.h"
+#include "web/fetch_client.h"
 
 namespace qv {
 
@@ -12,8 +13,13 @@ HttpHost::~HttpHost() {
   server_.reset();
 }
 
+bool HttpHost::busy() const {
+  return !listeners.empty() || !pending.empty() || (fetches && fetches->busy());
+}
+
 void HttpHost::shutdown() {
   events.close();
+  fetches.reset();
   for (auto& [id, slot] : pending) slot->abandon();
   for (auto& [id, listener] : listeners) listener->close();
   if (server_) server_->stop();

@@ -1,6 +1,6 @@
 // The per-session record that the engine thread shares with the HTTP host's
-// threads: listeners, pending requests, the id sequence, the event queue and
-// the session's fatal error.
+// threads: listeners, pending requests, the id sequence, the event queue, the
+// session's fatal error, and the client behind the fetch global.
 #pragma once
 
 #include <quickjs.h>
@@ -15,6 +15,10 @@
 #include "http/server.h"
 
 namespace qv {
+
+namespace web {
+class FetchClient;
+}
 
 // Created by the engine session and reachable from host functions through
 // JS_GetContextOpaque. It owns the HTTP server, whose I/O threads reach the
@@ -34,20 +38,21 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   std::map<int64_t, std::unique_ptr<HttpListener>> listeners;  // engine thread only
   std::map<int64_t, std::shared_ptr<ReplySlot>> pending;       // engine thread only
   std::atomic<int64_t> next{0};
-  EventQueue events;  // closing it raises the session's done signal
-  MaybeError err;     // engine thread only
+  EventQueue events;                          // closing it raises the session's done signal
+  MaybeError err;                             // engine thread only
+  std::unique_ptr<web::FetchClient> fetches;  // made by the first fetch; engine thread only
 
   // The next listener or request id: 1, 2, 3, ... shared by both kinds.
   int64_t takeId() override { return next.fetch_add(1) + 1; }
   bool done() const { return events.closed(); }
-  // Whether a listener is open or a request is still pending.
-  bool busy() const { return !listeners.empty() || !pending.empty(); }
+  // Whether a listener is open, a request is still pending or a fetch is in flight.
+  bool busy() const;
 
   // Installs the host functions listen (2 arguments), close (1) and respond (2).
   void bind(JSValueConst hostObject);
 
-  // Raises done, then closes every listener, ignoring errors, and ends every
-  // connection. Both tables stay.
+  // Raises done, then closes every listener, ignoring errors, ends every
+  // connection and stops the fetch client. Both tables stay.
   void shutdown();
 
  private:

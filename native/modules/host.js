@@ -77,6 +77,10 @@
   });
 
   return {
+    // A response (or network error) of the fetch global's request id.
+    fetchSettled(id, response) {
+      load("fetch").settle(id, response);
+    },
     async dispatch(server, id, request) {
       try {
         const handler = routes.get(server);

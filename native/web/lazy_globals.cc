@@ -28,6 +28,10 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"CustomEvent", "events"},
     {"AbortController", "events"},
     {"AbortSignal", "events"},
+    {"fetch", "fetch"},
+    {"Headers", "fetch"},
+    {"Request", "fetch"},
+    {"Response", "fetch"},
 };
 
 constexpr int kGlobalFlags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE;

@@ -32,6 +32,7 @@ std::optional<std::span<uint8_t>> uint8ArrayBytes(JSContext* ctx, JSValueConst v
 void bindUrl(JSContext* ctx, JSValueConst natives);
 void bindTextCodec(JSContext* ctx, JSValueConst natives);
 void bindCrypto(JSContext* ctx, JSValueConst natives);
+void bindFetch(JSContext* ctx, JSValueConst natives);
 
 }  // namespace web
 }  // namespace qv

@@ -1,0 +1,292 @@
+#include "web/fetch_client.h"
+
+#include <ada.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/text.h"
+#include "engine/event_queue.h"
+#include "install/curl_api.h"
+
+namespace qv::web {
+
+namespace {
+
+constexpr int kMaxRedirects = 20;
+constexpr int kPollMilliseconds = 1000;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const std::string& a, const std::string& b) {
+  auto first = ada::parse<ada::url_aggregator>(a);
+  auto second = ada::parse<ada::url_aggregator>(b);
+  return first && second && first->get_origin() == second->get_origin();
+}
+
+bool isHttpScheme(const std::string& url) {
+  auto parsed = ada::parse<ada::url_aggregator>(url);
+  return parsed && (parsed->type == ada::scheme::HTTP || parsed->type == ada::scheme::HTTPS);
+}
+
+// The request headers that describe a body, dropped when a redirect turns
+// the request into a GET.
+// A response that stands for a network error.
+FetchResponse networkError(std::string text) {
+  FetchResponse response;
+  response.error = std::move(text);
+  return response;
+}
+
+bool isBodyHeader(const std::string& name) {
+  return name == "content-encoding" || name == "content-language" || name == "content-location" ||
+         name == "content-type" || name == "content-length";
+}
+
+}  // namespace
+
+struct FetchClient::Transfer {
+  Transfer(int64_t id, FetchRequest request) : id(id), request(std::move(request)) {}
+
+  int64_t id;
+  FetchRequest request;
+  int redirects = 0;
+  CURL* easy = nullptr;
+  curl_slist* headerLines = nullptr;
+  char message[CURL_ERROR_SIZE] = {};
+  FetchResponse response;
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line = trimSpace(std::string_view(data, size * count));
+    FetchResponse& response = transfer->response;
+    if (line.starts_with("HTTP/")) {  // a new response (after 1xx): start over
+      response.headers.clear();
+      size_t code = line.find(' ');
+      size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+      response.statusText =
+          text == std::string_view::npos ? "" : std::string(trimSpace(line.substr(text + 1)));
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+      response.headers.emplace_back(std::string(trimSpace(line.substr(0, colon))),
+                                    std::string(trimSpace(line.substr(colon + 1))));
+    }
+    return size * count;
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->response.body.append(data, size * count);
+    return size * count;
+  }
+};
+
+Result<std::unique_ptr<FetchClient>> FetchClient::start(EventQueue& events, Deliver deliver) {
+  Result<const CurlApi*> curl = curlApi();
+  if (!curl) return curl.error();
+  std::unique_ptr<FetchClient> client(new FetchClient(**curl, events, std::move(deliver)));
+  if (!client->multi_) return Error("cannot create a libcurl multi handle");
+  client->thread_ = std::thread([raw = client.get()] { raw->run(); });
+  return client;
+}
+
+FetchClient::FetchClient(const CurlApi& curl, EventQueue& events, Deliver deliver)
+    : curl_(curl),
+      events_(events),
+      deliver_(std::move(deliver)),
+      caFile_(environment("SSL_CERT_FILE")),
+      caPath_(environment("SSL_CERT_DIR")),
+      multi_(curl.multi_init()) {}
+
+FetchClient::~FetchClient() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  if (thread_.joinable()) {
+    curl_.multi_wakeup(multi_);
+    thread_.join();
+  }
+  if (multi_) curl_.multi_cleanup(multi_);
+}
+
+void FetchClient::submit(int64_t id, FetchRequest request) {
+  inFlight_.insert(id);
+  {
+    std::lock_guard lock(mutex_);
+    submitted_.emplace_back(id, std::move(request));
+  }
+  curl_.multi_wakeup(multi_);
+}
+
+void FetchClient::abort(int64_t id) {
+  if (!inFlight_.erase(id)) return;
+  {
+    std::lock_guard lock(mutex_);
+    aborted_.push_back(id);
+  }
+  curl_.multi_wakeup(multi_);
+}
+
+void FetchClient::run() {
+  for (;;) {
+    std::deque<std::pair<int64_t, FetchRequest>> submitted;
+    std::vector<int64_t> aborted;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+      submitted.swap(submitted_);
+      aborted.swap(aborted_);
+    }
+    for (auto& [id, request] : submitted) {
+      begin(std::make_unique<Transfer>(id, std::move(request)));
+    }
+    for (int64_t id : aborted) {
+      auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                             [id](const auto& transfer) { return transfer->id == id; });
+      if (it == transfers_.end()) continue;
+      curl_.multi_remove_handle(multi_, (*it)->easy);
+      curl_.easy_cleanup((*it)->easy);
+      curl_.slist_free_all((*it)->headerLines);
+      transfers_.erase(it);
+    }
+    int running = 0;
+    curl_.multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_.multi_info_read(multi_, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      CURLcode code = message->data.result;
+      Transfer* transfer = nullptr;
+      curl_.easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+      finish(transfer, code);
+    }
+    curl_.multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  for (auto& transfer : transfers_) {
+    curl_.multi_remove_handle(multi_, transfer->easy);
+    curl_.easy_cleanup(transfer->easy);
+    curl_.slist_free_all(transfer->headerLines);
+  }
+  transfers_.clear();
+}
+
+void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
+  CURL* easy = curl_.easy_init();
+  if (!easy) {
+    respond(transfer->id, networkError("cannot create a transfer"));
+    return;
+  }
+  const FetchRequest& request = transfer->request;
+  transfer->easy = easy;
+  transfer->response = FetchResponse();
+  transfer->response.url = request.url;
+  transfer->response.redirected = transfer->redirects > 0;
+  bool acceptEncoding = false;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is how libcurl sends a header whose value is empty.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    transfer->headerLines = curl_.slist_append(transfer->headerLines, line.c_str());
+    if (name == "accept-encoding") acceptEncoding = true;
+  }
+  // No "Expect: 100-continue" round trip before a body.
+  transfer->headerLines = curl_.slist_append(transfer->headerLines, "Expect:");
+  curl_.easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl_.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_.easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_.easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->message);
+  curl_.easy_setopt(easy, CURLOPT_HEADERFUNCTION, Transfer::onHeader);
+  curl_.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_.easy_setopt(easy, CURLOPT_WRITEFUNCTION, Transfer::onBody);
+  curl_.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_.easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerLines);
+  // Compressed bodies arrive decoded unless the script asked for an encoding itself.
+  if (!acceptEncoding) curl_.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (!caFile_.empty()) curl_.easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+  if (!caPath_.empty()) curl_.easy_setopt(easy, CURLOPT_CAPATH, caPath_.c_str());
+  if (request.method == "HEAD") {
+    curl_.easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request.body) {
+    curl_.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    curl_.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(request.body->size()));
+    if (request.method != "POST") {
+      curl_.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+  } else if (request.method != "GET") {
+    curl_.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  curl_.multi_add_handle(multi_, easy);
+  transfers_.push_back(std::move(transfer));
+}
+
+void FetchClient::finish(Transfer* transfer, int code) {
+  auto owned = std::find_if(transfers_.begin(), transfers_.end(),
+                            [transfer](const auto& item) { return item.get() == transfer; });
+  std::unique_ptr<Transfer> done = std::move(*owned);
+  transfers_.erase(owned);
+  curl_.multi_remove_handle(multi_, done->easy);
+  long status = 0;
+  curl_.easy_getinfo(done->easy, CURLINFO_RESPONSE_CODE, &status);
+  char* location = nullptr;
+  if (code == CURLE_OK && isRedirect(status)) {
+    curl_.easy_getinfo(done->easy, CURLINFO_REDIRECT_URL, &location);
+  }
+  std::string next = location ? location : "";
+  std::string failure;
+  if (code != CURLE_OK) {
+    failure = done->message[0] ? done->message : curl_.easy_strerror(static_cast<CURLcode>(code));
+  }
+  curl_.easy_cleanup(done->easy);
+  curl_.slist_free_all(done->headerLines);
+  done->easy = nullptr;
+  done->headerLines = nullptr;
+
+  if (!failure.empty()) return respond(done->id, networkError(failure));
+  done->response.status = status;
+  FetchRequest& request = done->request;
+  if (next.empty() || request.redirect == "manual") {
+    return respond(done->id, std::move(done->response));
+  }
+  if (request.redirect == "error") {
+    return respond(done->id, networkError("unexpected redirect"));
+  }
+  if (++done->redirects > kMaxRedirects) {
+    return respond(done->id, networkError("too many redirects"));
+  }
+  if (!isHttpScheme(next)) {
+    return respond(done->id, networkError("redirect to a URL that is not HTTP(S)"));
+  }
+  bool toGet = ((status == 301 || status == 302) && request.method == "POST") ||
+               (status == 303 && request.method != "GET" && request.method != "HEAD");
+  auto dropped = [&](const auto& header) {
+    return (toGet && isBodyHeader(header.first)) ||
+           (header.first == "authorization" && !sameOrigin(request.url, next));
+  };
+  std::erase_if(request.headers, dropped);
+  if (toGet) {
+    request.method = "GET";
+    request.body.reset();
+  }
+  request.url = next;
+  begin(std::move(done));
+}
+
+void FetchClient::respond(int64_t id, FetchResponse response) {
+  events_.offer(
+      [this, id, response = std::move(response)]() mutable {
+        if (inFlight_.erase(id)) deliver_(id, std::move(response));
+      },
+      [](bool) {});
+}
+
+}  // namespace qv::web
