@@ -189,14 +189,19 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   transfer->response.url = request.url;
   transfer->response.redirected = transfer->redirects > 0;
   bool acceptEncoding = false;
+  bool contentType = false;
   for (const auto& [name, value] : request.headers) {
     // "Name;" is how libcurl sends a header whose value is empty.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     transfer->headerLines = curl_.slist_append(transfer->headerLines, line.c_str());
     if (name == "accept-encoding") acceptEncoding = true;
+    if (name == "content-type") contentType = true;
   }
-  // No "Expect: 100-continue" round trip before a body.
+  // No "Expect: 100-continue" round trip before a body, and no Content-Type
+  // that the script did not set ("Name:" removes a header libcurl would add).
   transfer->headerLines = curl_.slist_append(transfer->headerLines, "Expect:");
+  if (!contentType)
+    transfer->headerLines = curl_.slist_append(transfer->headerLines, "Content-Type:");
   curl_.easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
