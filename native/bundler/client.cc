@@ -291,6 +291,12 @@ Result<Registration> registerBuild(const BuildOptions& options) {
 
 }  // namespace
 
+MaybeError startServiceForWatching() {
+  auto service = Service::sharedForWatching();
+  if (!service) return service.error();
+  return std::nullopt;
+}
+
 Result<BuildResult> build(const BuildOptions& options) {
   auto registration = registerBuild(options);
   if (!registration) return registration.error();

@@ -138,6 +138,10 @@ struct TransformResult {
   std::string code;
 };
 
+// Starts the process's service for watch mode, which keeps it for as long as
+// it runs. Called before any other use of the bundler; every later use shares it.
+MaybeError startServiceForWatching();
+
 // One build. End hooks run after it; their errors join the result's errors.
 Result<BuildResult> build(const BuildOptions& options);
 

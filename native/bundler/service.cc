@@ -1,8 +1,11 @@
 #include "bundler/service.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "bundler/binary.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "versions.h"
 
 namespace qv::bundler {
@@ -12,9 +15,25 @@ namespace {
 // A frame larger than this is not something the service sends: the stream is corrupt.
 constexpr uint32_t kMaxFrame = 1u << 30;
 
+// With the collector off, the heap may grow to this share of physical memory
+// before the collector runs after all, so a very large bundle stays bounded.
+constexpr uint64_t kOneShotHeapShare = 4;
+constexpr uint64_t kOneShotHeapFloor = uint64_t{1} << 30;
+
+// The environment entries that select collector in the service process.
+std::vector<std::string> collectorEnvironment(Collector collector) {
+  if (collector == Collector::kOn) return {};
+  uint64_t limit = std::max(platform::physicalMemory() / kOneShotHeapShare, kOneShotHeapFloor);
+  return {"GOGC=off", "GOMEMLIMIT=" + std::to_string(limit)};
+}
+
 }  // namespace
 
-Result<Service*> Service::shared() {
+Result<Service*> Service::shared() { return sharedWith(Collector::kOneShot); }
+
+Result<Service*> Service::sharedForWatching() { return sharedWith(Collector::kOn); }
+
+Result<Service*> Service::sharedWith(Collector collector) {
   static std::mutex mutex;
   static std::unique_ptr<Service> service;
   static MaybeError startError;
@@ -26,7 +45,7 @@ Result<Service*> Service::shared() {
     startError = path.error();
     return *startError;
   }
-  auto started = start(*path);
+  auto started = start(*path, collector);
   if (!started) {
     startError = started.error();
     return *startError;
@@ -35,10 +54,11 @@ Result<Service*> Service::shared() {
   return service.get();
 }
 
-Result<std::unique_ptr<Service>> Service::start(const std::string& path) {
+Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collector collector) {
   std::string versionFlag = "--service=" + std::string(kEsbuildVersion);
   auto child = platform::ChildProcess::start(path, {path, versionFlag, "--ping"},
-                                             {.pipeStdin = true, .pipeStdout = true});
+                                             {.pipeStdin = true, .pipeStdout = true},
+                                             collectorEnvironment(collector));
   if (!child) return Error::wrap("start esbuild", child.error());
   return std::unique_ptr<Service>(new Service(std::move(*child)));
 }

@@ -22,14 +22,28 @@ namespace qv::bundler {
 // Answers one request that the service sends for a build; returns the response.
 using RequestHandler = std::function<Value(const Value& request)>;
 
+// How the service's garbage collector runs.
+enum class Collector {
+  // Off until the heap reaches a bound: a one-shot command's builds allocate,
+  // finish and exit, and collecting along the way only costs time.
+  kOneShot,
+  // The collector's defaults, for a service that lives as long as watch mode.
+  kOn,
+};
+
 class Service {
  public:
   // The process's one service: started from the materialised binary on first
   // use and reused afterwards. A failed start is reported to every caller.
+  // The first of these calls decides the collector: one-shot commands use
+  // shared(); watch mode, which keeps the service for its whole run, calls
+  // sharedForWatching() before any other use.
   static Result<Service*> shared();
+  static Result<Service*> sharedForWatching();
 
   // Starts a service from the executable at path.
-  static Result<std::unique_ptr<Service>> start(const std::string& path);
+  static Result<std::unique_ptr<Service>> start(const std::string& path,
+                                                Collector collector = Collector::kOneShot);
 
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -49,6 +63,9 @@ class Service {
 
  private:
   explicit Service(std::unique_ptr<platform::ChildProcess> child);
+
+  // The shared service, started with collector on first use.
+  static Result<Service*> sharedWith(Collector collector);
 
   void readLoop();
   void callbackLoop();

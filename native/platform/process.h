@@ -24,10 +24,12 @@ class ChildProcess {
     bool pipeStdout = false;
   };
 
-  // Starts path with the arguments args (argv[0] included).
-  static Result<std::unique_ptr<ChildProcess>> start(const std::string& path,
-                                                     const std::vector<std::string>& args,
-                                                     Stdio stdio);
+  // Starts path with the arguments args (argv[0] included). The child gets
+  // this process's environment with the "NAME=value" entries of environment
+  // added, each replacing a variable of the same name.
+  static Result<std::unique_ptr<ChildProcess>> start(
+      const std::string& path, const std::vector<std::string>& args, Stdio stdio,
+      const std::vector<std::string>& environment = {});
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();

@@ -37,6 +37,27 @@ MaybeError describeExit(int status) {
   return Error("wait status " + std::to_string(status));
 }
 
+// This process's environment with the "NAME=value" entries of overrides in
+// place of any variables of the same names. The pointers stay valid while
+// overrides and environ are unchanged.
+std::vector<char*> childEnvironment(const std::vector<std::string>& overrides) {
+  auto sameName = [](std::string_view entry, std::string_view assignment) {
+    size_t equals = assignment.find('=');
+    return entry.size() > equals && entry.substr(0, equals + 1) == assignment.substr(0, equals + 1);
+  };
+  std::vector<char*> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    bool replaced = false;
+    for (const std::string& assignment : overrides)
+      replaced = replaced || sameName(*entry, assignment);
+    if (!replaced) entries.push_back(*entry);
+  }
+  for (const std::string& assignment : overrides)
+    entries.push_back(const_cast<char*>(assignment.c_str()));
+  entries.push_back(nullptr);
+  return entries;
+}
+
 // Owns spawn attributes and file actions for the length of one start.
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
@@ -53,9 +74,9 @@ struct SpawnSetup {
 
 }  // namespace
 
-Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& path,
-                                                          const std::vector<std::string>& args,
-                                                          Stdio stdio) {
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
+    const std::string& path, const std::vector<std::string>& args, Stdio stdio,
+    const std::vector<std::string>& environment) {
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
   auto closeAll = [&] {
@@ -82,9 +103,10 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& pat
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp = childEnvironment(environment);
   pid_t pid = 0;
-  int rc =
-      ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                         envp.data());
   closeFd(inPipe[0]);
   closeFd(outPipe[1]);
   if (rc != 0) {

@@ -2,6 +2,7 @@
 // this build, the user's cache directory, the working and executable paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ MaybeError makeDirAll(const std::string& path, unsigned mode = 0755);
 
 // Path of the running executable.
 Result<std::string> executablePath();
+
+// Bytes of physical memory of the machine; 0 when unknown.
+uint64_t physicalMemory();
 
 }  // namespace qv::platform

@@ -73,4 +73,11 @@ Result<std::string> executablePath() {
   return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+uint64_t physicalMemory() {
+  long pages = ::sysconf(_SC_PHYS_PAGES);
+  long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
 }  // namespace qv::platform
