@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Build and run of a small real application (zod schemas and an rxjs pipeline,
+# installed from npm into the scratch directory): `qv build` against esbuild's
+# own command line with the same settings (the outputs must be byte-identical),
+# and `qv run app.ts` against `bun app.ts`, both on a rerun with unchanged
+# sources and cold (qv's bundle cache emptied before every run).
+#
+# Targets: qv build / esbuild <= 1.05; qv run (rerun) / bun <= 0.5;
+# qv run (cold) / bun <= 1.0.
+#
+# Usage: bench/build.sh [runs]
+# Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
+# directory, e.g. to keep the npm installations between runs).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-20}"
+source "$root/bench/common.sh"
+bench_setup build hyperfine python3 npm
+esbuild="$root/node_modules/.bin/esbuild"
+[ -x "$esbuild" ] || { echo "esbuild not found at $esbuild (run scripts/bootstrap.sh)" >&2; exit 1; }
+
+app="$scratch/app"
+mkdir -p "$app/src"
+if [ ! -d "$app/node_modules/zod" ] || [ ! -d "$app/node_modules/rxjs" ]; then
+  (cd "$app" && [ -f package.json ] || echo '{"name": "bench-app", "private": true}' >package.json)
+  npm install --prefix "$app" --no-audit --no-fund --loglevel=error zod@3 rxjs@7 >&2
+fi
+cat >"$app/app.ts" <<'EOF'
+import { from } from "rxjs";
+import { filter, map, reduce } from "rxjs/operators";
+import { Order, parseOrders } from "./src/orders.ts";
+import { formatTotal } from "./src/format.ts";
+
+const orders: Order[] = parseOrders([
+  { id: 1, customer: "ada", items: [{ sku: "a-1", price: 12.5, quantity: 2 }] },
+  { id: 2, customer: "alan", items: [{ sku: "b-7", price: 3, quantity: 10 }] },
+  { id: 3, customer: "grace", items: [] },
+]);
+
+from(orders)
+  .pipe(
+    filter((order) => order.items.length > 0),
+    map((order) => order.items.reduce((sum, item) => sum + item.price * item.quantity, 0)),
+    reduce((total, amount) => total + amount, 0),
+  )
+  .subscribe((total) => console.log(formatTotal(total)));
+EOF
+cat >"$app/src/orders.ts" <<'EOF'
+import { z } from "zod";
+
+const Item = z.object({
+  sku: z.string().regex(/^[a-z]-\d+$/),
+  price: z.number().nonnegative(),
+  quantity: z.number().int().positive(),
+});
+const OrderSchema = z.object({
+  id: z.number().int(),
+  customer: z.string().min(1),
+  items: z.array(Item),
+});
+export type Order = z.infer<typeof OrderSchema>;
+
+export function parseOrders(input: unknown): Order[] {
+  return z.array(OrderSchema).parse(input);
+}
+EOF
+cat >"$app/src/format.ts" <<'EOF'
+export function formatTotal(total: number): string {
+  return "total " + total.toFixed(2);
+}
+EOF
+expected="total 55.00"
+
+install_peers
+bun="$(peer_bin bun || true)"
+export XDG_CACHE_HOME="$scratch/qv-cache" NO_COLOR=1
+bundles="$XDG_CACHE_HOME/qv-runtime/bundles"
+
+# The settings qv's build uses, spelled as esbuild's command line.
+esbuild_flags=(--bundle --format=esm --platform=neutral --target=es2022 --log-level=silent
+  --main-fields=module,main --conditions=qv --loader:.mts=ts --loader:.cts=ts)
+
+cd "$app"
+"$qv" build app.ts --outfile "$scratch/qv-out.js"
+"$esbuild" app.ts "${esbuild_flags[@]}" --outfile="$scratch/esbuild-out.js"
+cmp "$scratch/qv-out.js" "$scratch/esbuild-out.js" ||
+  { echo "qv build and esbuild wrote different bundles" >&2; exit 1; }
+
+names=() commands=() prepares=()
+add() { names+=("$1"); commands+=("$2"); prepares+=("${3:-true}"); }
+add "qv build" "'$qv' build app.ts --outfile '$scratch/qv-out.js'"
+add "esbuild" "'$esbuild' app.ts ${esbuild_flags[*]} --outfile='$scratch/esbuild-out.js'"
+add "qv run (rerun)" "'$qv' run app.ts"
+add "qv run (cold)" "'$qv' run app.ts" "rm -rf '$bundles'"
+if [ -n "$bun" ]; then add "bun" "'$bun' app.ts"; else echo "bun unavailable: skipped" >&2; fi
+
+# Every run command must print the expected line before it is timed.
+for i in "${!names[@]}"; do
+  case "${names[$i]}" in
+    *build* | esbuild) continue ;;
+  esac
+  out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = "$expected" ] ||
+    { echo "${names[$i]} did not print '$expected': $out" >&2; exit 1; }
+done
+
+args=()
+for i in "${!names[@]}"; do
+  args+=(--prepare "${prepares[$i]}" --command-name "${names[$i]}" "${commands[$i]}")
+done
+hyperfine -N --warmup 3 --runs "$runs" --style basic --export-json "$scratch/results.json" \
+  "${args[@]}"
+
+python3 - "$scratch/results.json" <<'EOF'
+import json, statistics, sys
+results = json.load(open(sys.argv[1]))["results"]
+med = {r["command"]: statistics.median(r["times"]) * 1000 for r in results}
+print("\nmedian wall time:")
+for name, ms in med.items():
+    print(f"  {name:16s} {ms:8.2f} ms")
+print("\nratios (qv / peer, below 1 means qv is faster):")
+rows = [("qv build", "esbuild", 1.05)]
+if "bun" in med:
+    rows += [("qv run (rerun)", "bun", 0.5), ("qv run (cold)", "bun", 1.0)]
+for mine, peer, target in rows:
+    ratio = med[mine] / med[peer]
+    verdict = "met" if ratio <= target else "NOT met"
+    print(f"  {mine:16s} / {peer:8s} = {ratio:.2f}  (target <= {target}: {verdict})")
+EOF
