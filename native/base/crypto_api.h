@@ -1,4 +1,5 @@
-// The libcrypto functions behind digests (installs and crypto.subtle), loaded on first use.
+// The libcrypto functions behind digests (installs and crypto.subtle) and base64
+// decoding, loaded on first use.
 #pragma once
 
 #include <openssl/evp.h>
@@ -13,6 +14,7 @@ struct CryptoApi {
   decltype(&EVP_sha256) sha256;
   decltype(&EVP_sha384) sha384;
   decltype(&EVP_sha512) sha512;
+  decltype(&EVP_DecodeBlock) decodeBase64;
 };
 
 Result<const CryptoApi*> cryptoApi();

@@ -13,6 +13,7 @@
 #include "build/transform_cache.h"
 #include "bundler/client.h"
 #include "engine/session.h"
+#include "engine/source_map.h"
 #include "install/manifest.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
@@ -133,6 +134,10 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
         bundler::StdinEntry{testEntrySource(*absolute), parentDir(*absolute), "qv-test.mjs", "js"};
   }
 
+  // A bundle that runs at once carries its source map inline, which the run
+  // takes off again to map printed stacks; a written output file stays as it is.
+  if (outfile.empty()) options.sourcemap = "inline";
+
   std::string absoluteOutfile;
   if (!outfile.empty()) {
     auto resolved = platform::absolutePath(outfile);
@@ -161,35 +166,53 @@ Result<std::string> bundle(const std::string& entry, const std::string& outfile,
   return std::move(result->outputFiles.front().contents);
 }
 
-Result<std::string> loadProgram(const std::string& file, bool test) {
-  if (test) return bundle(file, "", true);
+namespace {
+
+// A program made by the bundler: its output with the inline map taken off.
+Program bundlerProgram(std::string output) {
+  std::string sourceMap = takeInlineSourceMap(output);
+  return Program{std::move(output), std::move(sourceMap)};
+}
+
+Result<Program> bundleProgram(const std::string& entry, bool test) {
+  auto output = bundle(entry, "", test);
+  if (!output) return output.error();
+  return bundlerProgram(std::move(*output));
+}
+
+}  // namespace
+
+Result<Program> loadProgram(const std::string& file, bool test) {
+  if (test) return bundleProgram(file, true);
   std::string_view extension = extensionOf(file);
   bool javascript = extension == ".js" || extension == ".mjs";
   bool typescript = extension == ".ts" || extension == ".mts";
-  if (!javascript && !typescript) return bundle(file, "", false);
+  if (!javascript && !typescript) return bundleProgram(file, false);
 
   // A directory, pipe or device with a script's name is no script: the bundle
   // step reports it (and a pipe is never opened, where reading could block).
   struct stat info;
-  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return bundle(file, "", false);
+  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return bundleProgram(file, false);
   auto source = readFile(file);
   if (!source) return source.error();
-  if (hasModuleMarker(*source)) return bundle(file, "", false);
-  if (javascript) return std::move(*source);
-  if (hasProjectSettings(file)) return bundle(file, "", false);
+  if (hasModuleMarker(*source)) return bundleProgram(file, false);
+  if (javascript) return Program{std::move(*source), {}};
+  if (hasProjectSettings(file)) return bundleProgram(file, false);
 
   bundler::TransformOptions options;
   options.loader = "ts";
   options.format = "esm";
   options.target = "es2022";
   options.sourcefile = file;
+  options.sourcemap = "inline";
   TransformCache cache = TransformCache::open();
-  if (std::optional<std::string> cached = cache.lookup(*source, options)) return std::move(*cached);
+  if (std::optional<std::string> cached = cache.lookup(*source, options))
+    return bundlerProgram(std::move(*cached));
   auto transformed = bundler::transform(*source, options);
   if (!transformed) return transformed.error();
-  if (!transformed->errors.empty()) return bundle(file, "", false);
+  if (!transformed->errors.empty()) return bundleProgram(file, false);
   cache.store(*source, options, transformed->code);
-  return std::move(transformed->code);
+  return bundlerProgram(std::move(transformed->code));
 }
 
 MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test) {

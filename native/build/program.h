@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "base/error.h"
+#include "engine/session.h"
 
 namespace qv {
 
 // Loads file and evaluates it in a fresh engine session.
 MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test);
 
-// The program text of file: unchanged, transformed alone, or bundled.
-Result<std::string> loadProgram(const std::string& file, bool test);
+// The program of file: its text unchanged, transformed alone, or bundled; the
+// latter two with their source maps.
+Result<Program> loadProgram(const std::string& file, bool test);
 
 // Bundles entry; with an output file the bundle is written there and the text is empty.
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);

@@ -20,7 +20,8 @@ std::string keyText(std::string_view source, const bundler::TransformOptions& op
   std::string key;
   for (std::string_view field :
        {kEsbuildVersion, std::string_view(options.loader), std::string_view(options.format),
-        std::string_view(options.target), std::string_view(options.sourcefile)}) {
+        std::string_view(options.target), std::string_view(options.sourcefile),
+        std::string_view(options.sourcemap)}) {
     key.append(field);
     key.push_back('\0');
   }

@@ -206,6 +206,13 @@ class Hooks {
 
 namespace {
 
+// A map of the positions only: the sources themselves are on disk already.
+void appendSourcemapFlags(const std::string& sourcemap, std::vector<std::string>& flags) {
+  if (sourcemap.empty()) return;
+  flags.push_back("--sourcemap=" + sourcemap);
+  flags.push_back("--sources-content=false");
+}
+
 // The command-line flags that stand for options in a request to the service.
 std::vector<std::string> buildFlags(const BuildOptions& options) {
   std::vector<std::string> flags = {"--log-level=" + options.logLevel, "--log-limit=0"};
@@ -214,6 +221,7 @@ std::vector<std::string> buildFlags(const BuildOptions& options) {
   if (!options.platform.empty()) flags.push_back("--platform=" + options.platform);
   if (options.bundle) flags.push_back("--bundle");
   if (!options.outfile.empty()) flags.push_back("--outfile=" + options.outfile);
+  appendSourcemapFlags(options.sourcemap, flags);
   if (!options.mainFields.empty())
     flags.push_back("--main-fields=" + joinText(options.mainFields, ","));
   if (!options.conditions.empty())
@@ -237,6 +245,7 @@ std::vector<std::string> transformFlags(const TransformOptions& options) {
   if (!options.format.empty()) flags.push_back("--format=" + options.format);
   if (!options.sourcefile.empty()) flags.push_back("--sourcefile=" + options.sourcefile);
   if (!options.loader.empty()) flags.push_back("--loader=" + options.loader);
+  appendSourcemapFlags(options.sourcemap, flags);
   return flags;
 }
 

@@ -121,6 +121,7 @@ struct BuildOptions {
   std::vector<Plugin> plugins;
   std::string outfile;
   bool write = false;
+  std::string sourcemap;   // "inline": the map ends the output as a comment; empty: none
   std::string workingDir;  // empty: the process's working directory
 };
 
@@ -129,6 +130,7 @@ struct TransformOptions {
   std::string format;
   std::string target;
   std::string sourcefile;
+  std::string sourcemap;  // as in BuildOptions
   std::string logLevel = "silent";
 };
 

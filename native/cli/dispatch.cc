@@ -12,6 +12,7 @@
 #include "bundler/client.h"
 #include "cli/scaffold.h"
 #include "engine/session.h"
+#include "engine/source_map.h"
 #include "install/install.h"
 #include "language/command.h"
 #include "platform/system.h"
@@ -84,7 +85,10 @@ MaybeError runCompiled(const Args& rest) {
   if (rest.empty()) return Error("missing script name");
   std::string program{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   if (std::cin.bad()) return Error("read /dev/stdin: input/output error");
-  return evalProgram(rest.front(), program, Args(std::next(rest.begin()), rest.end()));
+  // A bundle with its map inline has its stacks mapped like any bundled run.
+  std::string sourceMap = takeInlineSourceMap(program);
+  return evalProgram(rest.front(), Program{std::move(program), std::move(sourceMap)},
+                     Args(std::next(rest.begin()), rest.end()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/embedded.h"
 #include "base/file.h"
+#include "engine/stack_mapper.h"
 #include "engine/value.h"
 #include "http/host.h"
 #include "web/lazy_globals.h"
@@ -14,12 +15,14 @@ namespace qv {
 
 namespace {
 
-// print(toError, text): one line on standard error or standard output.
+// print(toError, text): one line on standard error or standard output. Stacks
+// in it name the original files of a bundled program.
 JSValue print(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int toError = JS_ToBool(ctx, argv[0]);
   if (toError < 0) return JS_EXCEPTION;
   std::string line = toStdString(ctx, argv[1]);
   if (JS_HasException(ctx)) return JS_EXCEPTION;
+  if (StackMapper* mapper = StackMapper::of(ctx)) mapper->rewrite(line);
   line += '\n';
   std::FILE* stream = toError ? stderr : stdout;
   std::fwrite(line.data(), 1, line.size(), stream);

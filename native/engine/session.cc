@@ -7,6 +7,7 @@
 #include "engine/bindings.h"
 #include "engine/event_loop.h"
 #include "engine/rejections.h"
+#include "engine/stack_mapper.h"
 #include "engine/timers.h"
 #include "engine/value.h"
 #include "http/host.h"
@@ -79,10 +80,10 @@ MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
   return std::nullopt;
 }
 
-}  // namespace
-
-MaybeError evalProgram(const std::string& scriptName, const std::string& program,
-                       const std::vector<std::string>& scriptArgs) {
+// Runs the program in a new session; stacks that the program prints go
+// through mapper once the program's file name is known.
+MaybeError runSession(const std::string& scriptName, const std::string& program,
+                      const std::vector<std::string>& scriptArgs, StackMapper& mapper) {
   Session session;
   if (!session.open()) return Error("could not initialize QuickJS");
   JSContext* ctx = session.ctx;
@@ -92,11 +93,23 @@ MaybeError evalProgram(const std::string& scriptName, const std::string& program
   if (MaybeError err = runBootstrap(ctx, *session.host)) return err;
   Result<std::string> path = platform::absolutePath(scriptName);
   if (!path) return path.error();
+  mapper.setProgramFile(*path);
+  mapper.attach(session.rt);
   session.program = JsValue(
       ctx, JS_Eval(ctx, program.c_str(), program.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
   if (session.program.isException()) return jsError(ctx);
   LoopParts parts{ctx, *session.host, session.timers, session.rejections};
   return runEventLoop(parts, session.program.get());
+}
+
+}  // namespace
+
+MaybeError evalProgram(const std::string& scriptName, const Program& program,
+                       const std::vector<std::string>& scriptArgs) {
+  StackMapper mapper(program.sourceMap);
+  MaybeError err = runSession(scriptName, program.text, scriptArgs, mapper);
+  if (err) return mapper.rewrite(std::move(*err));
+  return std::nullopt;
 }
 
 }  // namespace qv

@@ -8,7 +8,15 @@
 
 namespace qv {
 
-MaybeError evalProgram(const std::string& scriptName, const std::string& program,
+// A program to run: its text and, when the bundler made it, the base64 payload
+// of its source map, which maps the positions of printed stacks back to the
+// original files; empty when the text is the user's own file.
+struct Program {
+  std::string text;
+  std::string sourceMap;
+};
+
+MaybeError evalProgram(const std::string& scriptName, const Program& program,
                        const std::vector<std::string>& scriptArgs);
 
 }  // namespace qv

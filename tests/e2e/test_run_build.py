@@ -50,8 +50,10 @@ def test_a_module_marker_anywhere_sends_the_file_to_the_bundler(tmp_path, name, 
 
 
 # The bundle starts with a "// st.ts" comment line, the lone transform does not:
-# the line of the error's stack frame tells the two paths apart.
-STACK_SOURCE = 'const e: Error = new Error("x");\nconsole.log(e.stack);\n'
+# the line where the engine creates the error tells the two paths apart (read
+# from the engine's own frame record: printed stacks are mapped back to st.ts).
+STACK_SOURCE = ('Error.prepareStackTrace = (e, frames) => "line " + frames[0].getLineNumber();\n'
+                'const e: Error = new Error("x");\nconsole.log(e.stack);\n')
 
 
 def test_lone_typescript_is_transformed_and_under_a_package_it_is_bundled(tmp_path):
@@ -59,10 +61,10 @@ def test_lone_typescript_is_transformed_and_under_a_package_it_is_bundled(tmp_pa
                      "pkg/deep/er/st.ts": STACK_SOURCE})
     lone = run_qv("run", "lone/st.ts", cwd=tmp_path)
     assert lone.returncode == 0, lone.stderr
-    assert "st.ts:1:" in lone.stdout
+    assert lone.stdout == "line 2\n"
     bundled = run_qv("run", "pkg/deep/er/st.ts", cwd=tmp_path)
     assert bundled.returncode == 0, bundled.stderr
-    assert "st.ts:2:" in bundled.stdout
+    assert bundled.stdout == "line 3\n"
 
 
 def test_a_rerun_of_unchanged_typescript_needs_no_bundler(tmp_path):
@@ -86,7 +88,7 @@ def test_each_settings_file_makes_typescript_bundle(tmp_path, settings):
     write(tmp_path, {settings: "{}", "sub/st.ts": STACK_SOURCE})
     result = run_qv("run", "sub/st.ts", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
-    assert "st.ts:2:" in result.stdout
+    assert result.stdout == "line 3\n"
 
 
 def test_typescript_syntax_error_reports_the_bundle_messages(tmp_path):

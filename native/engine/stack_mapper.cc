@@ -1,0 +1,96 @@
+#include "engine/stack_mapper.h"
+
+#include <charconv>
+
+namespace qv {
+
+namespace {
+
+// The engine writes each frame of a stack on a line of its own, as
+// "    at name (file:line:column)" or, for the place of a syntax error,
+// "    at file:line:column".
+constexpr std::string_view kFramePrefix = "    at ";
+
+// Reads a decimal number at the front of in.
+bool readNumber(std::string_view& in, int& value) {
+  auto [end, ec] = std::from_chars(in.data(), in.data() + in.size(), value);
+  if (ec != std::errc() || end == in.data()) return false;
+  in.remove_prefix(end - in.data());
+  return true;
+}
+
+}  // namespace
+
+StackMapper::StackMapper(std::string sourceMap) {
+  if (!sourceMap.empty()) map_.emplace(std::move(sourceMap));
+}
+
+void StackMapper::rewrite(std::string& text) {
+  if (!map_ || programFile_.empty() || text.find(programFile_) == std::string::npos) return;
+  std::string out;
+  bool changed = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line = std::string_view(text).substr(start, end - start);
+    std::optional<std::string> mapped = mapFrame(line);
+    changed |= mapped.has_value();
+    out.append(mapped ? std::string_view(*mapped) : line);
+    if (end < text.size()) out.push_back('\n');
+    start = end + 1;
+  }
+  if (changed) text = std::move(out);
+}
+
+Error StackMapper::rewrite(Error error) {
+  std::string text = error.text();
+  rewrite(text);
+  if (text == error.text()) return error;
+  if (error.cause()) return Error::withCause(std::move(text), *error.cause());
+  return Error(std::move(text));
+}
+
+std::optional<std::string> StackMapper::mapFrame(std::string_view line) {
+  // A stack printed after other text on a line (as a test failure prints
+  // it) starts its first frame in the middle of that line.
+  size_t frame = line.find(kFramePrefix);
+  if (frame == std::string_view::npos) return std::nullopt;
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = line.find(programFile_, frame); at != std::string_view::npos;
+       at = line.find(programFile_, at + 1)) {
+    // The file must stand where the engine puts it: right after a frame's
+    // prefix or an opening parenthesis, followed by ":line:column" and then
+    // the closing parenthesis or the end of the line.
+    bool afterPrefix = line.substr(0, at).ends_with(kFramePrefix);
+    if (!afterPrefix && line[at - 1] != '(') continue;
+    std::string_view rest = line.substr(at + programFile_.size());
+    int lineNumber = 0, column = 0;
+    if (!rest.starts_with(':')) continue;
+    rest.remove_prefix(1);
+    if (!readNumber(rest, lineNumber) || !rest.starts_with(':')) continue;
+    rest.remove_prefix(1);
+    if (!readNumber(rest, column) || !(rest.empty() || rest.front() == ')')) continue;
+    std::optional<SourcePosition> original = map_->lookup(lineNumber, column);
+    if (!original) continue;
+    out.append(line.substr(copied, at - copied));
+    out.append(original->file + ":" + std::to_string(original->line) + ":" +
+               std::to_string(original->column));
+    copied = line.size() - rest.size();
+    at = copied - 1;
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(line.substr(copied));
+  return out;
+}
+
+void StackMapper::attach(JSRuntime* rt) {
+  if (map_) JS_SetRuntimeOpaque(rt, this);
+}
+
+StackMapper* StackMapper::of(JSContext* ctx) {
+  return static_cast<StackMapper*>(JS_GetRuntimeOpaque(JS_GetRuntime(ctx)));
+}
+
+}  // namespace qv

@@ -1,0 +1,44 @@
+// Stack positions of a bundled program, mapped back to the files it was made
+// from just before a stack is printed: in console output and in the error
+// that ends the program.
+#pragma once
+
+#include <quickjs.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "engine/source_map.h"
+
+namespace qv {
+
+class StackMapper {
+ public:
+  // sourceMap: the base64 payload of the program's inline map; empty for a
+  // program that is the user's own file, which leaves every text unchanged.
+  explicit StackMapper(std::string sourceMap);
+
+  // The name the engine gives the program's positions: its absolute path.
+  void setProgramFile(std::string file) { programFile_ = std::move(file); }
+
+  // Rewrites every "file:line:column" in the stack-frame lines of text that
+  // names the program and has a mapping; everything else stays as it is.
+  void rewrite(std::string& text);
+  Error rewrite(Error error);
+
+  // Makes the mapper reachable from host functions of ctx's runtime; a mapper
+  // with no map stays unregistered, and `of` then gives null.
+  void attach(JSRuntime* rt);
+  static StackMapper* of(JSContext* ctx);
+
+ private:
+  // The mapped text of the frame line, or none when nothing in it maps.
+  std::optional<std::string> mapFrame(std::string_view line);
+
+  std::optional<SourceMap> map_;
+  std::string programFile_;
+};
+
+}  // namespace qv
