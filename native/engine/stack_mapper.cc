@@ -64,7 +64,7 @@ std::optional<std::string> StackMapper::mapFrame(std::string_view line) {
     // prefix or an opening parenthesis, followed by ":line:column" and then
     // the closing parenthesis or the end of the line.
     bool afterPrefix = line.substr(0, at).ends_with(kFramePrefix);
-    if (!afterPrefix && line[at - 1] != '(') continue;
+    if (!afterPrefix && (at == 0 || line[at - 1] != '(')) continue;
     std::string_view rest = line.substr(at + programFile_.size());
     int lineNumber = 0, column = 0;
     if (!rest.starts_with(':')) continue;
