@@ -234,16 +234,22 @@ const pending = fetch(`${base}/stall`, { signal: during.signal });
 setTimeout(() => during.abort(), 200);
 try { await pending; } catch (e) { show([e.name, e instanceof DOMException]); }
 try { await fetch(`${base}/stall`, { signal: AbortSignal.timeout(200) }); } catch (e) { show(e.name); }
+// One long-lived signal for many fetches: the settled ones let go of it, the last is aborted.
+const shared = new AbortController();
+for (let i = 0; i < 3; i++) await (await fetch(`${base}/echo`, { signal: shared.signal })).text();
+const last = fetch(`${base}/stall`, { signal: shared.signal });
+setTimeout(() => shared.abort(new Error("shared")), 100);
+try { await last; } catch (e) { show(e.message); }
 """
 
 
 def test_abort_before_and_during_a_transfer_and_by_timeout(fresh, tmp_path):
     started = time.monotonic()
     assert run_script(tmp_path, ABORTS, fresh.base(), timeout=30) == [
-        "before", ["AbortError", True], "TimeoutError",
+        "before", ["AbortError", True], "TimeoutError", "shared",
     ]
     assert time.monotonic() - started < 25  # did not wait for the stalled replies
-    assert ("GET", "/echo") not in fresh.seen
+    assert fresh.seen.count(("GET", "/echo")) == 3  # none for the fetch aborted early
 
 
 def test_many_fetches_in_parallel(fresh, tmp_path):

@@ -287,7 +287,7 @@
     list.push(algorithm);
   }
 
-  let signalAbort, newSignal;
+  let signalAbort, newSignal, detachSignal;
 
   class AbortSignal extends EventTarget {
     #aborted = false;
@@ -302,6 +302,12 @@
 
     static {
       newSignal = () => new AbortSignal(token);
+      // A dependent signal that nothing can reach any more (the private one of
+      // a settled fetch) stops following its sources, which would keep it alive.
+      detachSignal = (signal) => {
+        for (const source of signal.#sources ?? []) source.#dependents?.delete(signal);
+        signal.#sources = null;
+      };
       signalAbort = (signal, reason) => {
         if (signal.#aborted) return;
         signal.#aborted = true;
@@ -409,5 +415,6 @@
     AbortController: finishClass(AbortController),
     addAbortAlgorithm,
     signalAbort,
+    detachSignal,
   };
 });

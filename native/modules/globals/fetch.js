@@ -6,7 +6,7 @@
   "use strict";
   const { fetchStart, fetchAbort, utf8Encode, utf8Decode } = natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
-  const { AbortSignal, addAbortAlgorithm } = load("events");
+  const { AbortSignal, addAbortAlgorithm, detachSignal } = load("events");
   const { URL, URLSearchParams } = load("url");
 
   const tokenPattern = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
@@ -439,7 +439,7 @@
 
   // ---- fetch ----
 
-  const inFlight = new Map(); // request id → {resolve, reject}
+  const inFlight = new Map(); // request id → {resolve, reject, signal: the request's own, private}
 
   function fetch(input, init = undefined) {
     return new Promise((resolve, reject) => {
@@ -456,7 +456,7 @@
       const body = bodies.get(request);
       if (body.bytes !== null) body.used = true;
       const id = fetchStart(request.method, url.href, headers, body.bytes, request.redirect);
-      inFlight.set(id, { resolve, reject });
+      inFlight.set(id, { resolve, reject, signal });
       addAbortAlgorithm(signal, () => {
         if (!inFlight.delete(id)) return;
         fetchAbort(id);
@@ -470,6 +470,7 @@
     const pending = inFlight.get(id);
     if (pending === undefined) return;
     inFlight.delete(id);
+    detachSignal(pending.signal);
     if (result.error !== undefined) {
       pending.reject(new TypeError("fetch failed", { cause: new Error(result.error) }));
       return;
