@@ -2,7 +2,12 @@
 events and abort signals, and how the globals are installed."""
 import hashlib
 import json
+import os
+import shutil
+import subprocess
 import time
+
+import pytest
 
 from conftest import run_qv
 
@@ -309,3 +314,40 @@ def test_the_globals_are_defined_on_first_use(tmp_path):
         ["mine", 5, "function"],
         ["function", "function", "undefined", "undefined", "undefined"],
     ]
+
+
+USES = r"""
+const url = new URL("/p?q=1", "https://h");
+url.searchParams.set("q", "2");
+const bytes: Uint8Array = new TextEncoder().encode(url.href);
+const text: string = new TextDecoder("utf-8", { fatal: true }).decode(bytes, { stream: true });
+const copy: { when: Date } = structuredClone({ when: new Date() }, { transfer: [] });
+const id: string = crypto.randomUUID();
+const digest: Promise<ArrayBuffer> = crypto.subtle.digest("SHA-256", crypto.getRandomValues(new Uint8Array(8)));
+const controller = new AbortController();
+controller.signal.addEventListener("abort", (event: Event) => console.log(event.type), { once: true });
+const signal: AbortSignal = AbortSignal.any([controller.signal, AbortSignal.timeout(1000)]);
+class Bus extends EventTarget {}
+new Bus().dispatchEvent(new CustomEvent<number>("n", { detail: 1 }));
+async function load(): Promise<number> {
+  const response = await fetch(new Request(url, { method: "POST", body: new URLSearchParams({ a: "1" }), signal }));
+  const headers = new Headers(response.headers);
+  headers.append("x", "y");
+  const echo = Response.json({ ok: response.ok }, { status: 201, headers });
+  return (await echo.json()).ok ? response.status : 0;
+}
+console.log(text, copy.when.getTime(), id, digest, load());
+"""
+
+
+def test_the_declarations_type_check_code_that_uses_the_globals(tmp_path):
+    root = os.path.join(os.path.dirname(__file__), "..", "..")
+    tsc = os.path.join(root, "node_modules", "typescript", "bin", "tsc")
+    if not os.path.exists(tsc):
+        pytest.skip("TypeScript is not installed")
+    starter = os.path.join(root, "native", "starter")
+    for name in ("qv.d.ts", "tsconfig.json"):
+        shutil.copy(os.path.join(starter, name), tmp_path / name)
+    (tmp_path / "use.ts").write_text(USES)
+    result = subprocess.run(["node", tsc, "-p", str(tmp_path)], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stdout + result.stderr
