@@ -1,10 +1,13 @@
 #include "http/connection.h"
 
+#include <array>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+
+#include "http/header_check.h"
 
 namespace qv {
 
@@ -24,6 +27,18 @@ constexpr size_t kKeptOutput = 64 * 1024;
 
 // How long a refused request's remaining input is read before closing.
 constexpr std::chrono::seconds kLinger{2};
+
+// Bytes handed to the socket by one write at most.
+constexpr size_t kWriteChunk = 1 << 20;
+
+// Empty lines before a request line are ignored: drops the line breaks at the
+// start of buffer.
+void dropLineBreaks(beast::flat_buffer& buffer) {
+  auto data = static_cast<const char*>(buffer.data().data());
+  size_t n = 0;
+  while (n < buffer.size() && (data[n] == '\r' || data[n] == '\n')) ++n;
+  buffer.consume(n);
+}
 
 }  // namespace
 
@@ -95,6 +110,7 @@ void Connection::closeSocket() {
 
 void Connection::awaitRequest() {
   stage_ = Stage::Idle;
+  dropLineBreaks(buffer_);
   if (buffer_.size() > 0) {
     readHeader();
     return;
@@ -122,10 +138,13 @@ void Connection::onReadAhead(beast::error_code ec, size_t received) {
   bool gone = ec || received == 0;
   switch (stage_) {
     case Stage::Idle:
+      dropLineBreaks(buffer_);
       if (gone) {
         closeSocket();
-      } else {
+      } else if (buffer_.size() > 0) {
         readHeader();
+      } else {
+        readAhead();
       }
       break;
     case Stage::Offering:
@@ -155,9 +174,27 @@ void Connection::readHeader() {
     self.readTimedOut_ = true;
     self.closeSocket();
   });
-  http::async_read_header(
-      socket_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+  readRequestStart();
+}
+
+void Connection::readRequestStart() {
+  dropLineBreaks(buffer_);
+  if (buffer_.size() > 0) {
+    http::async_read_header(
+        socket_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    return;
+  }
+  socket_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](beast::error_code ec, size_t n) {
+                            self->buffer_.commit(n);
+                            if (self->stage_ != Stage::Reading) return;
+                            if (ec) {
+                              self->onHeader(ec);
+                            } else {
+                              self->readRequestStart();
+                            }
+                          });
 }
 
 void Connection::onHeader(beast::error_code ec) {
@@ -184,6 +221,16 @@ void Connection::onHeader(beast::error_code ec) {
   const auto& request = parser_->get();
   context_ = ReplyContext{request.version() == 10 ? 10u : 11u, request.method() == http::verb::head,
                           request.keep_alive()};
+  switch (checkRequestHeader(request.base())) {
+    case HeaderVerdict::Accept:
+      break;
+    case HeaderVerdict::BadRequest:
+      replyAndClose(400, "Bad Request");
+      return;
+    case HeaderVerdict::NotImplemented:
+      replyAndClose(501, "Not Implemented");
+      return;
+  }
   std::optional<RequestTarget> target = parseRequestTarget(view(request.target()));
   if (!target) {
     replyAndClose(400, "Bad Request");
@@ -359,22 +406,39 @@ void Connection::write(HttpResponse response, bool cleanUp) {
   stage_ = Stage::Writing;
   if (ended_) response.keep_alive(false);
   keepAlive_ = response.keep_alive();
-  renderResponse(response, output_);
-  net::async_write(socket_, net::buffer(output_),
-                   [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
-                     // The reply is out before the engine thread hears of its end.
-                     if (cleanUp) self->server_.cleanUp(self->requestId_);
-                     if (self->output_.capacity() > kKeptOutput) std::string().swap(self->output_);
-                     bool keepAlive =
-                         !ec && !self->ended_ && !self->peerClosed_ && self->keepAlive_;
-                     if (keepAlive) {
-                       self->awaitRequest();
-                     } else if (!ec && self->lingering_) {
-                       self->lingerAndClose();
-                     } else {
-                       self->closeSocket();
-                     }
-                   });
+  response_ = std::move(response);
+  // The body goes to the socket from where it lies, between head and tail.
+  std::string_view tail = renderHead(response_, output_);
+  std::array<net::const_buffer, 3> buffers{net::buffer(output_), net::buffer(response_.body()),
+                                           net::buffer(tail.data(), tail.size())};
+  auto stalled = [](Connection& self) { self.closeSocket(); };
+  replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.writeStall,
+                     stalled);
+  net::async_write(
+      socket_, buffers,
+      // Every piece the client takes moves the deadline: only a client that
+      // stops reading is cut off.
+      [this, stalled](beast::error_code ec, size_t) -> size_t {
+        if (ec) return 0;
+        replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.writeStall,
+                           stalled);
+        return kWriteChunk;
+      },
+      [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
+        self->replyDeadline_.clear();
+        self->response_ = {};  // a large body is given back at once
+        // The reply is out before the engine thread hears of its end.
+        if (cleanUp) self->server_.cleanUp(self->requestId_);
+        if (self->output_.capacity() > kKeptOutput) std::string().swap(self->output_);
+        bool keepAlive = !ec && !self->ended_ && !self->peerClosed_ && self->keepAlive_;
+        if (keepAlive) {
+          self->awaitRequest();
+        } else if (!ec && self->lingering_) {
+          self->lingerAndClose();
+        } else {
+          self->closeSocket();
+        }
+      });
 }
 
 void Connection::replyAndClose(unsigned status, std::string_view message) {

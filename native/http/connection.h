@@ -110,6 +110,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void awaitRequest();
   void readHeader();
+  // Skips empty lines, then reads the header.
+  void readRequestStart();
   void onHeader(boost::beast::error_code ec);
   void readBody();
   void onBody(boost::beast::error_code ec);
@@ -164,7 +166,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool dispatched_ = false;
   bool deadlinePassed_ = false;
   bool clientGone_ = false;
-  // The bytes of the reply being written; kept to serve the next one.
+  // The reply being written, and its head's bytes (kept to serve the next).
+  HttpResponse response_;
   std::string output_;
   bool keepAlive_ = false;
 };

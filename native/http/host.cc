@@ -85,7 +85,7 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (it == host.pending.end()) return JS_UNDEFINED;  // cleaned up already
   std::string text = toStdString(ctx, argv[1]);
   if (JS_HasException(ctx)) return JS_EXCEPTION;
-  std::optional<WebResponse> reply = decodeReply(text);
+  std::optional<WebResponse> reply = decodeReply(std::move(text));
   if (!reply) {
     return JS_ThrowTypeError(ctx, "Handler must return an HTTP response (use text or json)");
   }

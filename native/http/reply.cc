@@ -2,6 +2,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <cctype>
+#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -54,7 +55,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
   bool number_float(number_float_t, const string_t&) override {
     return scalar(ScalarKind::Other, {});
   }
-  bool string(string_t& value) override { return scalar(ScalarKind::String, value); }
+  bool string(string_t& value) override { return scalar(ScalarKind::String, std::move(value)); }
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override {
@@ -112,7 +113,8 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
     return scalar(ScalarKind::Other, {});
   }
 
-  bool scalar(ScalarKind kind, std::string_view text) {
+  // Takes text: the reader's own buffer, refilled for every token.
+  bool scalar(ScalarKind kind, std::string&& text) {
     if (depth_ == 0) return kind == ScalarKind::Null;  // null: an all-empty reply
     if (depth_ == 1) {
       switch (member_) {
@@ -121,7 +123,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
         case Member::Headers:
           return kind == ScalarKind::Null;  // cleared in null()
         case Member::Body:
-          if (kind == ScalarKind::String) reply.body = text;
+          if (kind == ScalarKind::String) reply.body = std::move(text);
           return kind != ScalarKind::Other;
         case Member::Other:
           return true;
@@ -129,7 +131,7 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
     }
     if (depth_ == 2 && member_ == Member::Headers) {
       if (kind == ScalarKind::Other) return false;
-      reply.headers[header_] = std::string(text);
+      reply.headers[header_] = std::move(text);
       return true;
     }
     return true;  // inside an ignored member
@@ -140,9 +142,36 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
   std::string header_;
 };
 
+// The UTF-16 unit of the escape "\\uXXXX" at json[at], or -1.
+int escapedUnit(std::string_view json, size_t at) {
+  if (json.size() < at + 6 || json[at + 1] != 'u') return -1;
+  unsigned unit = 0;
+  const char* digits = json.data() + at + 2;
+  auto [end, ec] = std::from_chars(digits, digits + 4, unit, 16);
+  return ec == std::errc() && end == digits + 4 ? static_cast<int>(unit) : -1;
+}
+
+bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
 
-std::optional<WebResponse> decodeReply(std::string_view text) {
+void replaceLoneSurrogateEscapes(std::string& json) {
+  for (size_t at = json.find('\\'); at != std::string::npos; at = json.find('\\', at)) {
+    int unit = escapedUnit(json, at);
+    if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(json, at + 6))) {
+      at += 12;
+    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      json.replace(at + 2, 4, "FFFD");
+      at += 6;
+    } else {
+      at += 2;  // any other escape, so that an escaped backslash starts none
+    }
+  }
+}
+
+std::optional<WebResponse> decodeReply(std::string text) {
+  replaceLoneSurrogateEscapes(text);
   ReplyReader reader;
   if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
   if (uint64_t(reader.reply.status) - 200 > 399) return std::nullopt;

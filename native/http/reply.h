@@ -17,9 +17,14 @@ struct WebResponse {
 
 // Decodes the JSON text of a reply: member names match "status", "headers"
 // and "body" without regard to case, other members are ignored, null stands
-// for an empty value. Nothing when the text is not such a reply or its status
-// lies outside 200..599.
-std::optional<WebResponse> decodeReply(std::string_view text);
+// for an empty value, and a lone UTF-16 surrogate for U+FFFD. Nothing when the
+// text is not such a reply or its status lies outside 200..599.
+std::optional<WebResponse> decodeReply(std::string text);
+
+// Turns every escape of a lone UTF-16 surrogate in JSON text, which a JSON
+// reader refuses and JSON.stringify writes for such a string, into the escape
+// of U+FFFD.
+void replaceLoneSurrogateEscapes(std::string& json);
 
 // The canonical form of a header name: the first letter and every letter after
 // "-" in upper case, the others in lower case. A name holding a byte that may

@@ -40,6 +40,17 @@ TEST(DecodeReply, RefusesWhatIsNotAReply) {
   }
 }
 
+// JSON.stringify escapes a lone surrogate; it decodes as U+FFFD, while
+// pairs, other escapes and escaped backslashes stay as they are.
+TEST(DecodeReply, ReadsLoneSurrogatesAsReplacementCharacters) {
+  auto reply =
+      decodeReply(R"({"status":200,"headers":{"x":"\udc00"},)"
+                  R"("body":"a\ud83d|\ud83d\ude00|\ude00\ud83d|\\ud83d|\ud83d\n|\uD800"})");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "a\uFFFD|\U0001F600|\uFFFD\uFFFD|\\ud83d|\uFFFD\n|\uFFFD");
+  EXPECT_EQ(reply->headers["x"], "\uFFFD");
+}
+
 TEST(DecodeReply, KeepsHeaderNamesAsWritten) {
   auto reply = decodeReply(R"({"status":200,"headers":{"content-type":"a","X-B":null}})");
   ASSERT_TRUE(reply);

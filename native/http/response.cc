@@ -111,7 +111,7 @@ HttpResponse plainResponse(unsigned status, std::string_view message, const Repl
   return response;
 }
 
-void renderResponse(const HttpResponse& response, std::string& out) {
+std::string_view renderHead(const HttpResponse& response, std::string& out) {
   out.assign(response.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
   out += std::to_string(response.result_int());
   out += ' ';
@@ -124,20 +124,14 @@ void renderResponse(const HttpResponse& response, std::string& out) {
     out += "\r\n";
   }
   out += "\r\n";
+  if (!response.chunked()) return {};
   const std::string& body = response.body();
-  if (!response.chunked()) {
-    out += body;
-    return;
-  }
-  if (!body.empty()) {
-    char size[16];
-    auto end = std::to_chars(size, size + sizeof size, body.size(), 16).ptr;
-    out.append(size, end);
-    out += "\r\n";
-    out += body;
-    out += "\r\n";
-  }
-  out += "0\r\n\r\n";
+  if (body.empty()) return "0\r\n\r\n";
+  char size[16];
+  auto end = std::to_chars(size, size + sizeof size, body.size(), 16).ptr;
+  out.append(size, end);
+  out += "\r\n";
+  return "\r\n0\r\n\r\n";
 }
 
 }  // namespace qv

@@ -30,9 +30,10 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
 // X-Content-Type-Options "nosniff", body the message and a line feed.
 HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request);
 
-// The bytes of a response on the wire, in out (replaced): status line, the
-// fields in order, and the body, in one chunk and the last chunk when the
-// response is chunked.
-void renderResponse(const HttpResponse& response, std::string& out);
+// The bytes of a response on the wire around its body, so that the body is
+// written from where it lies: the status line, the fields and, when chunked,
+// the size line of the body's one chunk in head (replaced); the returned text
+// follows the body (the end of the chunk and the last chunk).
+std::string_view renderHead(const HttpResponse& response, std::string& head);
 
 }  // namespace qv

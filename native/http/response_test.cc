@@ -16,8 +16,8 @@ std::string beastBytes(const HttpResponse& response) {
 
 std::string rendered(const HttpResponse& response) {
   std::string out = "left over";
-  renderResponse(response, out);
-  return out;
+  std::string_view tail = renderHead(response, out);
+  return out + response.body() + std::string(tail);
 }
 
 TEST(RenderResponse, MatchesTheMessageSerializer) {
@@ -50,8 +50,7 @@ TEST(RenderResponse, MatchesTheMessageSerializer) {
 TEST(RenderResponse, EmptyChunkedBodyIsTheLastChunkAlone) {
   HttpResponse response = scriptResponse(WebResponse{200, {}, ""}, ReplyContext{});
   ASSERT_TRUE(response.chunked());
-  std::string out;
-  renderResponse(response, out);
+  std::string out = rendered(response);
   std::string_view text = out;
   EXPECT_TRUE(text.ends_with("Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n")) << out;
   EXPECT_EQ(text.find("0\r\n\r\n"), text.size() - 5) << out;

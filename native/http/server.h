@@ -71,6 +71,8 @@ struct ServeLimits {
   std::chrono::milliseconds readRequest{30000};
   std::chrono::milliseconds idle{60000};
   std::chrono::milliseconds reply{30000};  // from the end of the body
+  // Writing a reply may go this long without the client taking a byte.
+  std::chrono::milliseconds writeStall{60000};
   uint64_t bodyBytes = 1 << 20;
   uint32_t headerBytes = 1 << 20;
 };

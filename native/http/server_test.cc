@@ -197,5 +197,96 @@ TEST(HttpServer, RefusesBodiesOverTheLimit) {
   EXPECT_EQ(f.session.lastRequest, 0);
 }
 
+// Framing that a proxy and this server could read differently, and a Host
+// that is missing or doubled, are refused before the script sees anything,
+// and the connection closes. Empty lines before a request line are skipped.
+TEST(HttpServer, RefusesAmbiguousRequestHeaders) {
+  ServerFixture f;
+  f.session.answer = [](const std::string&, ReplySlot& slot) {
+    slot.put(WebResponse{200, {}, "ok"});
+  };
+  f.session.startEngine();
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
+  struct Case {
+    std::string request;
+    std::vector<std::string> statuses;  // of the replies, in order
+  } cases[] = {
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: xchunked\r\nContent-Length: 5\r\n\r\n"
+       "hello" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: identity\r\nContent-Length: 5\r\n\r\n"
+       "hello" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding:\r\nContent-Length: 5\r\n\r\nhello" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+       "0\r\n\r\n" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: foo\r\n\r\n" + smuggled, {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: "
+       "gzip\r\n\r\n" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n" +
+           smuggled,
+       {"400"}},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       {"501"}},
+      {"POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, {"400"}},
+      {"GET / HTTP/1.1\r\n\r\n" + smuggled, {"400"}},
+      {"GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + smuggled, {"400"}},
+      {"GET / HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n" + smuggled, {"400"}},
+      // Accepted: one chunked coding, HTTP/1.0 without Host, empty lines first.
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: Chunked\r\nConnection: close\r\n\r\n"
+       "2\r\nab\r\n0\r\n\r\n",
+       {"200"}},
+      {"GET / HTTP/1.0\r\n\r\n", {"200"}},
+      {"\r\n\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n\r\n\n"
+       "GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n",
+       {"200", "200"}},
+  };
+  for (const Case& c : cases) {
+    std::string reply = exchange(f.listener->port(), c.request, "never sent");
+    std::vector<std::string> statuses;
+    for (size_t at = reply.find("HTTP/1."); at != std::string::npos;
+         at = reply.find("HTTP/1.", at + 1)) {
+      statuses.push_back(reply.substr(at + 9, 3));
+    }
+    EXPECT_EQ(statuses, c.statuses) << c.request << "\n---\n" << reply;
+  }
+}
+
+// A client that stops reading a reply is cut off once writing makes no
+// progress for a while, and its request is cleaned up.
+TEST(HttpServer, CutsOffAClientThatStopsReading) {
+  ServerFixture f(ServeLimits{.writeStall = 300ms});
+  f.session.answer = [](const std::string&, ReplySlot& slot) {
+    slot.put(WebResponse{200, {}, std::string(64 << 20, 'x')});
+  };
+  f.session.startEngine();
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), f.listener->port()));
+  socket.set_option(boost::asio::socket_base::receive_buffer_size(64 << 10));
+  boost::asio::write(socket, boost::asio::buffer(kGet));
+  for (int i = 0; i < 500 && f.session.cleanedUp == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(f.session.cleanedUp, 1);
+  size_t received = 0;
+  char chunk[65536];
+  boost::system::error_code ec;
+  while (!ec) received += socket.read_some(boost::asio::buffer(chunk), ec);
+  EXPECT_LT(received, size_t(64 << 20));
+}
+
 }  // namespace
 }  // namespace qv

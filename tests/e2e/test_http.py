@@ -24,6 +24,7 @@ const replies = {
   "/headers": () => ({ status: 202, headers: { "content-type": "text/x-mine", "x-custom-HEADER": "v", "with space": "s" }, body: "b" }),
   "/html": () => ({ status: 200, body: "<html><body>hi</body></html>" }),
   "/empty": () => ({ status: 200 }),
+  "/surrogate": () => ({ status: 200, body: "\u{1F600}".slice(0, 1) + "|" + "\u{1F600}" }),
   "/nocontent": () => ({ status: 204, body: "dropped" }),
   "/close": () => { server.close(); server.close(); return { status: 200, body: "closed" }; },
 };
@@ -81,6 +82,12 @@ def test_repeated_headers_and_escaped_path(serve):
     request = json.loads(payload)
     assert request["path"] == "/a%20b/./c"
     assert request["headers"]["x-m"] == ["1", "2"]
+
+
+def test_lone_surrogate_in_a_reply_becomes_a_replacement_character(serve):
+    script = serve(ROUTER)
+    status, _, body = script.request("GET", "/surrogate")
+    assert (status, body.decode()) == (200, "\ufffd|\U0001F600")
 
 
 def test_body_limit(serve):
