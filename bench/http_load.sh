@@ -123,7 +123,7 @@ echo "qv RSS after warm-up $before kB, after the soak $after kB;" \
   "errors: $(grep -c 'Socket errors\|Non-2xx' "$scratch/soak.wrk" || true)"
 
 echo "== slowloris: 200 slow clients while wrk -t1 -c50 runs for 10 s"
-wrk -t1 -c50 -d10s "http://127.0.0.1:$port/" >"$scratch/slow.wrk" &
+wrk -t1 -c50 -d10s --latency "http://127.0.0.1:$port/" >"$scratch/slow.wrk" &
 wrk_pid=$!
 python3 - "$port" <<'PY'
 import asyncio, sys, time
