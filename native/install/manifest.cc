@@ -1,7 +1,7 @@
 #include "install/manifest.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string_view>
 
 #include "base/file.h"
@@ -15,19 +15,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Both patterns must match the whole text; ECMAScript's "$" (without the
-// multiline flag) does not match before a final line break.
-// Compiled once, on first use, and read-only afterwards. Compiling them at
-// process start would cost a quarter of a small script's run.
-const std::regex& moduleNamePattern() {
-  static const std::regex pattern("^(@[a-z0-9][a-z0-9._-]*/)?[a-z0-9][a-z0-9._-]*$");
-  return pattern;
+// The validation patterns are matched by plain character loops: names have no
+// length limit, and a backtracking matcher recurses once per character.
+bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// "[a-z0-9][a-z0-9._-]*", the whole text.
+bool isNameSegment(std::string_view text) {
+  if (text.empty() || !isLowerAlnum(text.front())) return false;
+  for (char c : text) {
+    if (!isLowerAlnum(c) && c != '.' && c != '_' && c != '-') return false;
+  }
+  return true;
 }
 
-const std::regex& digestPattern() {
-  static const std::regex pattern("^[0-9a-f]{64}$");
-  return pattern;
-}
+bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 constexpr std::string_view kManifestName = "qv.json";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -161,10 +162,21 @@ Result<std::optional<FoundProject>> findConfig(const std::string& startDir) {
   }
 }
 
+// "^(@[a-z0-9][a-z0-9._-]*/)?[a-z0-9][a-z0-9._-]*$", where "$" does not match
+// before a final line break.
 bool isValidModuleName(const std::string& name) {
-  return std::regex_match(name, moduleNamePattern());
+  std::string_view rest = name;
+  if (rest.starts_with('@')) {
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || !isNameSegment(rest.substr(1, slash - 1))) return false;
+    rest.remove_prefix(slash + 1);
+  }
+  return isNameSegment(rest);
 }
 
-bool isValidDigest(const std::string& digest) { return std::regex_match(digest, digestPattern()); }
+// "^[0-9a-f]{64}$".
+bool isValidDigest(const std::string& digest) {
+  return digest.size() == 64 && std::all_of(digest.begin(), digest.end(), isLowerHex);
+}
 
 }  // namespace qv

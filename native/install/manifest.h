@@ -29,7 +29,7 @@ struct FoundProject {
 // or the error that the read, decoding or validation gave.
 Result<std::optional<FoundProject>> findConfig(const std::string& startDir);
 
-// Validation of module names and digests.
+// The manifest's name and digest patterns, matched whole in linear time.
 bool isValidModuleName(const std::string& name);
 bool isValidDigest(const std::string& digest);
 

@@ -113,6 +113,19 @@ TEST(ManifestValidation, InvalidEntryMessage) {
                                       "lowercase SHA-256 digest)");
 }
 
+TEST(ManifestValidation, MegabyteNamesAreCheckedWithoutExhaustingTheStack) {
+  TestScratchDir dir;
+  const std::string longName = "@" + std::string(500'000, 's') + "/" + std::string(500'000, 'n');
+  auto found = load(dir, manifestWith(longName, "https://example.com/x", kDigest));
+  ASSERT_TRUE(found) << found.error().text().substr(0, 200);
+  EXPECT_EQ((*found)->project.dependencies.count(longName), 1u);
+
+  found =
+      load(dir, manifestWith(std::string(1'000'000, 'n') + "X", "https://example.com/x", kDigest));
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().text().starts_with("invalid dependency \"nnn"));
+}
+
 TEST(ManifestValidation, MissingFieldsFailValidation) {
   TestScratchDir dir;
   for (const char* text : {R"({"dependencies": {"m": {}}})", R"({"dependencies": {"m": null}})",
