@@ -12,6 +12,8 @@ namespace {
 TEST(Error, WrapKeepsCauseAndJoinSeparatesLines) {
   Error missing = systemError("open", "/nope", ENOENT);
   EXPECT_EQ(missing.text(), "open /nope: No such file or directory");
+  EXPECT_EQ(systemError("mkdir", "", ENOENT).text(), "mkdir : No such file or directory");
+  EXPECT_EQ(systemError("getwd", ENOENT).text(), "getwd: No such file or directory");
   Error wrapped = Error::wrap("/p/qv.json", missing);
   EXPECT_EQ(wrapped.text(), "/p/qv.json: open /nope: No such file or directory");
   EXPECT_TRUE(wrapped.isNotExist());

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -12,14 +14,17 @@
 namespace qv {
 
 Error systemError(std::string_view op, std::string_view path, int sys_errno) {
+  // An empty path keeps its place: "mkdir : No such file or directory".
   std::string text(op);
-  if (!path.empty()) {
-    text += ' ';
-    text += path;
-  }
+  text += ' ';
+  text += path;
   text += ": ";
   text += std::strerror(sys_errno);
   return Error(std::move(text), sys_errno);
+}
+
+Error systemError(std::string_view op, int sys_errno) {
+  return Error(std::string(op) + ": " + std::strerror(sys_errno), sys_errno);
 }
 
 namespace {
@@ -69,13 +74,11 @@ MaybeError writeAll(int fd, std::string_view data, std::string_view path) {
   return std::nullopt;
 }
 
-Result<std::string> readFile(const std::string& path) {
-  FileDescriptor fd(openPath(path, O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return systemError("open", path, errno);
+Result<std::string> readAll(int fd, const std::string& path, size_t limit) {
   std::string data;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  while (data.size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return systemError("read", path, errno);
@@ -84,6 +87,27 @@ Result<std::string> readFile(const std::string& path) {
     data.append(buffer, static_cast<size_t>(n));
   }
   return data;
+}
+
+Result<std::string> readFile(const std::string& path) {
+  FileDescriptor fd(openPath(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  return readAll(fd.get(), path);
+}
+
+Result<std::string> readRegularFile(const std::string& path, size_t limit) {
+  auto notRegular = [&] { return Error("open " + path + ": not a regular file"); };
+  // Looked at before opening, so that no device is opened; checked again on
+  // the open file, which a rename in between cannot change.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return notRegular();
+  // Non-blocking, so that a named pipe put there in between cannot hold the open.
+  FileDescriptor fd(openPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return notRegular();
+  return readAll(fd.get(), path, limit == SIZE_MAX ? limit : limit + 1);
 }
 
 MaybeError writeFile(const std::string& path, std::string_view data, unsigned mode) {

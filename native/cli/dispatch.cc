@@ -1,12 +1,14 @@
 #include "cli/dispatch.h"
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <iostream>
 #include <iterator>
 #include <string_view>
 
 #include "activate/activate.h"
 #include "base/embedded.h"
+#include "base/file.h"
 #include "base/text.h"
 #include "build/program.h"
 #include "bundler/client.h"
@@ -83,11 +85,11 @@ MaybeError buildCommand(Args args) {
 
 MaybeError runCompiled(const Args& rest) {
   if (rest.empty()) return Error("missing script name");
-  std::string program{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-  if (std::cin.bad()) return Error("read /dev/stdin: input/output error");
+  Result<std::string> program = readAll(STDIN_FILENO, "/dev/stdin");
+  if (!program) return program.error();
   // A bundle with its map inline has its stacks mapped like any bundled run.
-  std::string sourceMap = takeInlineSourceMap(program);
-  return evalProgram(rest.front(), Program{std::move(program), std::move(sourceMap)},
+  std::string sourceMap = takeInlineSourceMap(*program);
+  return evalProgram(rest.front(), Program{std::move(*program), std::move(sourceMap)},
                      Args(std::next(rest.begin()), rest.end()));
 }
 

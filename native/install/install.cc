@@ -50,9 +50,11 @@ MaybeError publishModule(const std::string& path, std::string_view data) {
 MaybeError fetchModule(const DownloadClient& client, const std::string& url,
                        const std::string& digest, const std::string& sharedPath,
                        const std::string& projectPath, bool offline) {
-  Result<std::string> projectCopy = readFile(projectPath);
+  // A cache holds regular files of at most the size limit; anything else
+  // there (a link to a device, a named pipe) is an invalid copy.
+  Result<std::string> projectCopy = readRegularFile(projectPath, kModuleSizeLimit);
   if (projectCopy && matches(*projectCopy, digest)) return std::nullopt;
-  Result<std::string> sharedCopy = readFile(sharedPath);
+  Result<std::string> sharedCopy = readRegularFile(sharedPath, kModuleSizeLimit);
   if (sharedCopy && matches(*sharedCopy, digest)) return publishModule(projectPath, *sharedCopy);
   if (offline) return Error("verified module missing from the offline cache");
   return downloadModule(client, url, digest, sharedPath, projectPath);

@@ -41,7 +41,7 @@ Result<std::string> absolutePath(std::string_view path) {
   if (!path.empty() && path.front() == '/') return cleanPath(path);
   std::vector<char> buffer(4096);
   while (!::getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return systemError("getwd", "", errno);
+    if (errno != ERANGE) return systemError("getwd", errno);
     buffer.resize(buffer.size() * 2);
   }
   return cleanPath(joinPath(buffer.data(), path));

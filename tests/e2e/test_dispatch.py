@@ -1,9 +1,11 @@
 """Command dispatch: usage, version, doctor, argument rules and error lines."""
 import json
+import os
+import subprocess
 
 import pytest
 
-from conftest import run_qv
+from conftest import QV_BIN, run_qv
 
 USAGE = (
     "ZI Didivur (Quovane Runtime)\n"
@@ -94,6 +96,17 @@ def test_run_compiled_passes_arguments_unchanged(tmp_path):
     result = run_qv("__run-compiled", "app.js", "--", "x", "y", cwd=tmp_path, input=ARGS_PROGRAM)
     assert (result.returncode, result.stderr) == (0, "")
     assert json.loads(result.stdout) == ["--", "x", "y"]
+
+
+@pytest.mark.parametrize("redirect, message", [
+    ("< .", "read /dev/stdin: Is a directory"),
+    ("0>/dev/null", "read /dev/stdin: Bad file descriptor"),
+])
+def test_run_compiled_fails_when_standard_input_cannot_be_read(tmp_path, redirect, message):
+    result = subprocess.run(f'exec "$QV" __run-compiled app.js {redirect}', shell=True,
+                            cwd=tmp_path, env={**os.environ, "QV": os.path.abspath(QV_BIN)},
+                            capture_output=True, text=True, timeout=60)
+    assert (result.returncode, result.stdout, result.stderr) == (1, "", f"qv: {message}\n")
 
 
 def test_build_succeeds_silently(tmp_path):

@@ -70,10 +70,12 @@ def test_existing_name_is_refused_untouched(tmp_path):
     assert (tmp_path / "file").read_text() == "mine"
 
 
-def test_missing_parent_is_refused(tmp_path):
-    result = run_qv("init", "missing/demo", cwd=tmp_path)
+# The empty name keeps its place in the message: "mkdir : ...".
+@pytest.mark.parametrize("name", ["missing/demo", ""])
+def test_missing_parent_is_refused(tmp_path, name):
+    result = run_qv("init", name, cwd=tmp_path)
     assert (result.returncode, result.stdout) == (1, "")
-    assert result.stderr == "qv: mkdir missing/demo: No such file or directory\n"
+    assert result.stderr == f"qv: mkdir {name}: No such file or directory\n"
     assert os.listdir(tmp_path) == []
 
 

@@ -277,6 +277,35 @@ def test_offline_misses_fail_and_cached_modules_still_install(server, tmp_path):
     assert not project_file(tmp_path, digest_of(missing)).exists()
 
 
+def plant(path, kind):
+    """Puts a special file where a cache copy belongs, as a hostile checkout could."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if kind == "link to /dev/zero":
+        os.symlink("/dev/zero", path)
+    else:
+        os.mkfifo(path)
+
+
+@pytest.mark.parametrize("kind", ["link to /dev/zero", "named pipe"])
+def test_special_files_in_the_caches_are_invalid_copies(server, tmp_path, kind):
+    body = b"export const planted = false;\n"
+    digest = digest_of(body)
+    write_manifest(tmp_path, {"m": serve_module(server, "/m.mjs", body)})
+    for path in (project_file(tmp_path, digest), shared_file(digest)):
+        plant(path, kind)
+
+    # Bounded: reading such a file whole never ends (or ends out of memory).
+    result = run_qv("install", "--offline", cwd=tmp_path, timeout=20)
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr == "qv: m: verified module missing from the offline cache\n"
+
+    result = run_qv("install", cwd=tmp_path, timeout=20)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Verified 1 modules\n", "")
+    assert server.requests == ["/m.mjs"]
+    for path in (project_file(tmp_path, digest), shared_file(digest)):
+        assert stat.S_ISREG(os.lstat(path).st_mode) and read(path) == body
+
+
 def redirect_chain(server, hops, final):
     """A chain /r0 -> ... -> /r<hops> that ends at final; hosts and URL forms alternate."""
     for i in range(hops):
