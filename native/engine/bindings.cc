@@ -1,6 +1,5 @@
 #include "engine/bindings.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "base/embedded.h"
@@ -8,6 +7,7 @@
 #include "engine/stack_mapper.h"
 #include "engine/value.h"
 #include "http/host.h"
+#include "platform/output.h"
 #include "web/lazy_globals.h"
 #include "web/natives.h"
 
@@ -24,9 +24,7 @@ JSValue print(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   if (StackMapper* mapper = StackMapper::of(ctx)) mapper->rewrite(line);
   line += '\n';
-  std::FILE* stream = toError ? stderr : stdout;
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fflush(stream);
+  platform::writeStandard(toError ? stderr : stdout, line);
   return JS_UNDEFINED;
 }
 

@@ -3,10 +3,12 @@ program on standard input: console, QV, timers, rejections, errors, qv:fs."""
 import json
 import os
 import pathlib
+import signal
+import subprocess
 
 import pytest
 
-from conftest import run_qv
+from conftest import QV_BIN, run_qv
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 FS_MODULE = (REPO / "native" / "modules" / "fs.js").read_text()
@@ -301,3 +303,42 @@ def test_fs_module_looks_up_qv_at_each_call(tmp_path):
 def test_run_compiled_without_a_script_name(tmp_path):
     result = run_qv("__run-compiled", cwd=tmp_path, input="console.log('never')")
     assert (result.returncode, result.stdout, result.stderr) == (1, "", "qv: missing script name\n")
+
+
+# A script that prints from timers forever, on the stream it is given.
+ENDLESS_PRINTER = """
+const print = QV.args[0] === "stderr" ? console.error : console.log;
+const tick = () => {
+  for (let i = 0; i < 100; i++) print("line " + i);
+  setTimeout(tick, 1);
+};
+tick();
+"""
+
+
+@pytest.mark.parametrize("stream", ["stdout", "stderr"])
+def test_printing_into_a_closed_pipe_ends_the_program_quietly(tmp_path, stream):
+    (tmp_path / "endless.js").write_text(ENDLESS_PRINTER)
+    pipe = {"stdout": subprocess.PIPE, "stderr": subprocess.DEVNULL}
+    if stream == "stderr":
+        pipe = {"stdout": subprocess.DEVNULL, "stderr": subprocess.PIPE}
+    proc = subprocess.Popen([os.path.abspath(QV_BIN), "run", "endless.js", stream],
+                            cwd=tmp_path, **pipe)
+    reader = proc.stdout if stream == "stdout" else proc.stderr
+    assert reader.readline() == b"line 0\n"
+    reader.close()  # the reader is gone, as when `head -1` exits
+    try:
+        status = proc.wait(timeout=20)
+    finally:
+        proc.kill()
+    # Ended by SIGPIPE as a C program would be: a shell shows status 141.
+    assert status == -signal.SIGPIPE
+
+
+def test_other_write_errors_are_ignored(tmp_path):
+    with open("/dev/full", "w") as full:
+        result = subprocess.run(
+            [os.path.abspath(QV_BIN), "__run-compiled", "app.js"], cwd=tmp_path,
+            input=b'console.log("lost"); console.error("kept");', stdout=full,
+            stderr=subprocess.PIPE, timeout=60)
+    assert (result.returncode, result.stderr) == (0, b"kept\n")
