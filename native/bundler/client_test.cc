@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "base/embedded.h"
 #include "base/file.h"
 #include "base/scratch_dir.h"
 #include "base/text.h"
@@ -44,15 +45,39 @@ BuildOptions bundleOf(const std::string& entry) {
 }
 
 TEST_F(BundlerTest, MaterialisesTheBinaryOnceAndRewritesABadCopy) {
-  auto path = esbuildBinaryPath();
-  ASSERT_TRUE(path.ok()) << path.error().text();
-  EXPECT_EQ(*path, esbuildBinaryPathIn(std::getenv("XDG_CACHE_HOME")));
-  EXPECT_TRUE(fs::path(*path).filename().string().starts_with("esbuild-" +
-                                                              std::string(kEsbuildVersion) + "-"));
-  auto size = fs::file_size(*path);
-  fs::resize_file(*path, 10);
-  ASSERT_TRUE(esbuildBinaryPath().ok());
-  EXPECT_EQ(fs::file_size(*path), size);
+  auto binary = EsbuildBinary::materialise();
+  ASSERT_TRUE(binary.ok()) << binary.error().text();
+  std::string path = binary->path();
+  EXPECT_EQ(path, esbuildBinaryPathIn(std::getenv("XDG_CACHE_HOME")));
+  EXPECT_TRUE(fs::path(path).filename().string().starts_with("esbuild-" +
+                                                             std::string(kEsbuildVersion) + "-"));
+  auto size = fs::file_size(path);
+  fs::resize_file(path, 10);
+  ASSERT_TRUE(EsbuildBinary::materialise().ok());
+  EXPECT_EQ(fs::file_size(path), size);
+}
+
+TEST_F(BundlerTest, WithoutACacheDirectoryTheBinaryIsAPrivateCopy) {
+  std::string cache = std::getenv("XDG_CACHE_HOME");
+  TestScratchDir tmp;
+  ::unsetenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string savedHome = home ? home : "";
+  ::unsetenv("HOME");
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  std::string dir;
+  {
+    auto binary = EsbuildBinary::materialise();
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    if (home) ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(binary.ok()) << binary.error().text();
+    dir = fs::path(binary->path()).parent_path().string();
+    EXPECT_EQ(fs::path(dir).parent_path().string(), tmp.path());
+    EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::file_size(binary->path()), requireEmbeddedFile("esbuild").size());
+  }
+  EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST_F(BundlerTest, TransformsTypeScript) {

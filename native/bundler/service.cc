@@ -4,6 +4,8 @@
 
 #include "base/text.h"
 #include "bundler/binary.h"
+#include "bundler/crash_report.h"
+#include "platform/output.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "versions.h"
@@ -40,12 +42,13 @@ Result<Service*> Service::sharedWith(Collector collector) {
   std::lock_guard lock(mutex);
   if (service) return service.get();
   if (startError) return *startError;
-  auto path = esbuildBinaryPath();
-  if (!path) {
-    startError = path.error();
+  // A private copy is removed once the service runs from it.
+  auto binary = EsbuildBinary::materialise();
+  if (!binary) {
+    startError = binary.error();
     return *startError;
   }
-  auto started = start(*path, collector);
+  auto started = start(binary->path(), collector);
   if (!started) {
     startError = started.error();
     return *startError;
@@ -56,14 +59,15 @@ Result<Service*> Service::sharedWith(Collector collector) {
 
 Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collector collector) {
   std::string versionFlag = "--service=" + std::string(kEsbuildVersion);
-  auto child = platform::ChildProcess::start(path, {path, versionFlag, "--ping"},
-                                             {.pipeStdin = true, .pipeStdout = true},
-                                             collectorEnvironment(collector));
+  auto child = platform::ChildProcess::start(
+      path, {path, versionFlag, "--ping"},
+      {.pipeStdin = true, .pipeStdout = true, .pipeStderr = true}, collectorEnvironment(collector));
   if (!child) return Error::wrap("start esbuild", child.error());
   return std::unique_ptr<Service>(new Service(std::move(*child)));
 }
 
 Service::Service(std::unique_ptr<platform::ChildProcess> child) : child_(std::move(child)) {
+  stderrReader_ = std::thread([this] { stderrLoop(); });
   reader_ = std::thread([this] { readLoop(); });
   callbacks_ = std::thread([this] { callbackLoop(); });
 }
@@ -78,6 +82,7 @@ Service::~Service() {
   reader_.join();
   changed_.notify_all();
   callbacks_.join();
+  stderrReader_.join();
 }
 
 Result<Value> Service::call(Value request) {
@@ -167,11 +172,36 @@ void Service::readLoop() {
     stopping = stopping_;
   }
   MaybeError exit = child_->wait();
+  std::string crashReason;
+  {
+    // Standard error ends with the process; a crash report is complete then.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stderrEnded_; });
+    crashReason = crashReason_;
+  }
   if (stopping) {
     fail(Error("esbuild service was stopped"));
+  } else if (!crashReason.empty()) {
+    fail(Error(describeCrash(crashReason, exit ? exit->text() : "")));
   } else {
     fail(Error("esbuild service stopped unexpectedly" + (exit ? ": " + exit->text() : "")));
   }
+}
+
+void Service::stderrLoop() {
+  CrashReportFilter filter(
+      [](std::string_view line) { platform::writeStandard(stderr, std::string(line) + "\n"); });
+  char chunk[4096];
+  for (;;) {
+    auto n = child_->readStderr(chunk, sizeof chunk);
+    if (!n || *n == 0) break;
+    filter.feed(std::string_view(chunk, *n));
+  }
+  filter.finish();
+  std::lock_guard lock(mutex_);
+  stderrEnded_ = true;
+  crashReason_ = filter.crashReason();
+  changed_.notify_all();
 }
 
 bool Service::handleFrame(std::string_view frame) {

@@ -69,6 +69,9 @@ class Service {
 
   void readLoop();
   void callbackLoop();
+  // Passes the service's log lines to our standard error; keeps a crash
+  // report's reason for the error that readLoop reports.
+  void stderrLoop();
   // Handles one complete frame from the service; false stops reading.
   bool handleFrame(std::string_view frame);
   void answer(uint32_t id, Value value);
@@ -95,9 +98,12 @@ class Service {
   std::map<uint32_t, std::shared_ptr<PendingCall>> pending_;
   std::map<int32_t, std::shared_ptr<RequestHandler>> handlers_;
   std::deque<Packet> incoming_;  // the service's requests, for the callback thread
+  bool stderrEnded_ = false;
+  std::string crashReason_;
 
   std::thread reader_;
   std::thread callbacks_;
+  std::thread stderrReader_;
 };
 
 }  // namespace qv::bundler

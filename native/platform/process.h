@@ -22,6 +22,7 @@ class ChildProcess {
   struct Stdio {
     bool pipeStdin = false;
     bool pipeStdout = false;
+    bool pipeStderr = false;
   };
 
   // Starts path with the arguments args (argv[0] included). The child gets
@@ -36,8 +37,9 @@ class ChildProcess {
 
   // Writes all of data to the child's standard input (one writer at a time).
   MaybeError writeStdin(std::string_view data);
-  // Reads up to size bytes of the child's standard output; 0 at its end.
+  // Reads up to size bytes of the child's standard output or standard error; 0 at its end.
   Result<size_t> readStdout(char* buffer, size_t size);
+  Result<size_t> readStderr(char* buffer, size_t size);
 
   // Ends the child at once; does nothing after it has been reaped.
   void kill();
@@ -46,12 +48,13 @@ class ChildProcess {
   MaybeError wait();
 
  private:
-  ChildProcess(pid_t pid, int stdinFd, int stdoutFd)
-      : pid_(pid), stdin_(stdinFd), stdout_(stdoutFd) {}
+  ChildProcess(pid_t pid, int stdinFd, int stdoutFd, int stderrFd)
+      : pid_(pid), stdin_(stdinFd), stdout_(stdoutFd), stderr_(stderrFd) {}
 
   pid_t pid_;
   int stdin_;
   int stdout_;
+  int stderr_;
   std::mutex mutex_;  // guards reaped_ and result_ against kill() racing the reaping
   bool reaped_ = false;
   MaybeError result_;

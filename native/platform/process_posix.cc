@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "base/file.h"
 #include "base/text.h"
@@ -79,20 +80,26 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
     const std::vector<std::string>& environment) {
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
   auto closeAll = [&] {
-    for (int* fd : {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1]}) closeFd(*fd);
+    for (int* fd : {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
+      closeFd(*fd);
   };
-  if (stdio.pipeStdin && ::pipe2(inPipe, O_CLOEXEC) != 0) return systemError("pipe", "", errno);
-  if (stdio.pipeStdout && ::pipe2(outPipe, O_CLOEXEC) != 0) {
-    int err = errno;
-    closeAll();
-    return systemError("pipe", "", err);
+  for (auto [wanted, fds] :
+       {std::pair{stdio.pipeStdin, inPipe}, std::pair{stdio.pipeStdout, outPipe},
+        std::pair{stdio.pipeStderr, errPipe}}) {
+    if (wanted && ::pipe2(fds, O_CLOEXEC) != 0) {
+      int err = errno;
+      closeAll();
+      return systemError("pipe", err);
+    }
   }
 
   SpawnSetup setup;
-  // dup2 onto 0 and 1 clears close-on-exec for the child's copies only.
+  // dup2 onto 0, 1 and 2 clears close-on-exec for the child's copies only.
   if (stdio.pipeStdin) posix_spawn_file_actions_adddup2(&setup.actions, inPipe[0], 0);
   if (stdio.pipeStdout) posix_spawn_file_actions_adddup2(&setup.actions, outPipe[1], 1);
+  if (stdio.pipeStderr) posix_spawn_file_actions_adddup2(&setup.actions, errPipe[1], 2);
   // This process ignores SIGPIPE; the child starts with the default.
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -109,28 +116,42 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
                          envp.data());
   closeFd(inPipe[0]);
   closeFd(outPipe[1]);
+  closeFd(errPipe[1]);
   if (rc != 0) {
     closeAll();
     return systemError("fork/exec", path, rc);
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, inPipe[1], outPipe[0]));
+  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, inPipe[1], outPipe[0], errPipe[0]));
 }
 
 ChildProcess::~ChildProcess() {
   closeFd(stdin_);
   closeFd(stdout_);
+  closeFd(stderr_);
   kill();
   wait();
 }
 
 MaybeError ChildProcess::writeStdin(std::string_view data) { return writeAll(stdin_, data, "|0"); }
 
-Result<size_t> ChildProcess::readStdout(char* buffer, size_t size) {
+namespace {
+
+Result<size_t> readPipe(int fd, char* buffer, size_t size, std::string_view name) {
   for (;;) {
-    ssize_t n = ::read(stdout_, buffer, size);
+    ssize_t n = ::read(fd, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return systemError("read", "|1", errno);
+    if (errno != EINTR) return systemError("read", name, errno);
   }
+}
+
+}  // namespace
+
+Result<size_t> ChildProcess::readStdout(char* buffer, size_t size) {
+  return readPipe(stdout_, buffer, size, "|1");
+}
+
+Result<size_t> ChildProcess::readStderr(char* buffer, size_t size) {
+  return readPipe(stderr_, buffer, size, "|2");
 }
 
 void ChildProcess::kill() {

@@ -7,20 +7,29 @@ import pytest
 
 from conftest import QV_BIN, run_qv, write
 
-# With neither variable set there is no cache directory, so anything that needs
-# the bundler fails with this message, and anything that does not still works.
-NO_CACHE = "qv: neither $XDG_CACHE_HOME nor $HOME are defined\n"
-
 DIGEST = "d" * 64
 MANIFEST = ('{"dependencies": {"lodash-es": {"url": "https://example.com/lodash.mjs",'
             ' "sha256": "%s"}}}' % DIGEST)
 
 
-def run_without_cache_dir(*args, cwd):
-    """Runs qv where the bundler cannot be materialised."""
+def env_without_cache_dir(tmp):
+    """Neither $XDG_CACHE_HOME nor $HOME, and a temporary directory of the test's own."""
     env = {k: v for k, v in os.environ.items() if k not in ("XDG_CACHE_HOME", "HOME")}
-    return subprocess.run([os.path.abspath(QV_BIN), *args], cwd=cwd, env=env,
-                          capture_output=True, text=True, timeout=60)
+    return {**env, "TMPDIR": str(tmp)}
+
+
+def run_without_bundler(*args, cwd):
+    """Runs qv where the bundler cannot be materialised: the user cache has a
+    file where its directory belongs. Anything that needs the bundler fails."""
+    cache = cwd / ".unusable-cache"
+    cache.mkdir(exist_ok=True)
+    (cache / "qv-runtime").write_text("")
+    return run_qv(*args, cwd=cwd, env={"XDG_CACHE_HOME": str(cache)})
+
+
+def needed_the_bundler(result):
+    return result.returncode == 1 and result.stderr.startswith("qv: mkdir ") and \
+        "qv-runtime" in result.stderr
 
 
 def test_plain_javascript_runs_without_the_bundler(tmp_path):
@@ -30,7 +39,7 @@ def test_plain_javascript_runs_without_the_bundler(tmp_path):
     result = run_qv("run", "plain.js", cwd=tmp_path, env={"XDG_CACHE_HOME": str(empty_cache)})
     assert (result.returncode, result.stdout, result.stderr) == (0, "plain 2\n", "")
     assert list(empty_cache.iterdir()) == []  # no bundler binary was materialised
-    assert run_without_cache_dir("run", "plain.js", cwd=tmp_path).stdout == "plain 2\n"
+    assert run_without_bundler("run", "plain.js", cwd=tmp_path).stdout == "plain 2\n"
 
 
 @pytest.mark.parametrize("name,source", [
@@ -44,7 +53,7 @@ def test_plain_javascript_runs_without_the_bundler(tmp_path):
 ])
 def test_a_module_marker_anywhere_sends_the_file_to_the_bundler(tmp_path, name, source):
     write(tmp_path, {name: source})
-    assert run_without_cache_dir("run", name, cwd=tmp_path).stderr == NO_CACHE
+    assert needed_the_bundler(run_without_bundler("run", name, cwd=tmp_path))
     result = run_qv("run", name, cwd=tmp_path)
     assert (result.returncode, result.stdout, result.stderr) == (0, "ran\n", "")
 
@@ -103,7 +112,7 @@ def test_typescript_syntax_error_reports_the_bundle_messages(tmp_path):
                                   "script", "my.dir/script"])
 def test_other_extensions_always_go_to_the_bundler(tmp_path, name):
     write(tmp_path, {name: 'console.log("ran");\n'})
-    assert run_without_cache_dir("run", name, cwd=tmp_path).stderr == NO_CACHE
+    assert needed_the_bundler(run_without_bundler("run", name, cwd=tmp_path))
 
 
 @pytest.mark.parametrize("name", ["app.tsx", "app.jsx", "app.cts"])
@@ -118,7 +127,7 @@ def test_other_extensions_run_bundled(tmp_path, name):
 def test_only_regular_files_are_programs(tmp_path, args):
     (tmp_path / "app.js").mkdir()
     os.mkfifo(tmp_path / "pipe.ts")  # must not be opened: reading it would block
-    result = run_without_cache_dir(*args, cwd=tmp_path)
+    result = run_without_bundler(*args, cwd=tmp_path)
     assert (result.returncode, result.stdout, result.stderr) == (
         1, "", "qv: expected a file: %s\n" % args[1])
 
@@ -189,9 +198,9 @@ def test_an_invalid_manifest_fails_before_the_bundler_runs(tmp_path):
     message = ('qv: invalid dependency "Bad" in %s (expected a module name, an HTTPS URL and a'
                ' lowercase SHA-256 digest)\n' % (tmp_path / "qv.json"))
     for args in (["run", "src/app.ts"], ["build", "src/app.ts", "--outfile", "out.js"]):
-        assert run_without_cache_dir(*args, cwd=tmp_path).stderr == message
+        assert run_without_bundler(*args, cwd=tmp_path).stderr == message
     # A file that needs no bundling never reads the manifest.
-    assert run_without_cache_dir("run", "src/plain.js", cwd=tmp_path).stdout == "no bundle needed\n"
+    assert run_without_bundler("run", "src/plain.js", cwd=tmp_path).stdout == "no bundle needed\n"
 
 
 def test_multi_module_typescript_program(tmp_path):
@@ -243,3 +252,43 @@ def test_a_copied_qv_materialises_its_bundler_once_even_when_racing(tmp_path):
     binaries = list((cache / "qv-runtime" / "bin").iterdir())
     assert [b.name[:15] for b in binaries] == ["esbuild-0.28.2-"]  # no temporary left
     assert os.access(binaries[0], os.X_OK)
+
+
+def test_without_a_cache_directory_the_bundler_runs_from_a_private_copy(tmp_path):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    write(tmp_path, {
+        "app/main.ts": 'import { n } from "./lib.ts";\nconsole.log("n", n);\n',
+        "app/lib.ts": "export const n: number = 7;\n",
+        "lone/hello.ts": 'const h: string = "hello";\nconsole.log(h);\n',
+        "app/main.test.ts": 'import { test } from "qv:test";\ntest("runs", () => {});\n',
+        "qv.json": "{}",
+    })
+
+    def bare(*args, cwd):
+        return subprocess.run([os.path.abspath(QV_BIN), *args], cwd=cwd,
+                              env=env_without_cache_dir(tmp), capture_output=True, text=True,
+                              timeout=60)
+
+    for args, cwd, stdout in [
+        (["run", "app/main.ts"], tmp_path, "n 7\n"),
+        (["run", "hello.ts"], tmp_path / "lone", "hello\n"),
+        (["build", "app/main.ts", "--outfile", "out.js"], tmp_path, ""),
+        (["test"], tmp_path / "app", "main.test.ts\n  pass runs\n"),
+    ]:
+        result = bare(*args, cwd=cwd)
+        assert (result.returncode, result.stdout, result.stderr) == (0, stdout, ""), args
+    assert "n = 7" in (tmp_path / "out.js").read_text()
+    assert os.listdir(tmp) == []  # every private copy was removed
+    # Installing modules is what the cache directory is for.
+    result = bare("install", cwd=tmp_path)
+    assert result.stderr == "qv: neither $XDG_CACHE_HOME nor $HOME are defined\n"
+
+
+def test_a_bundler_crash_is_reported_in_one_line(tmp_path):
+    # Nesting this deep makes the bundler's parser exhaust its 1 GB stack.
+    depth = 200_000
+    write(tmp_path, {"deep.ts": "export const x = " + "[" * depth + "]" * depth + ";\n"})
+    result = run_qv("run", "deep.ts", cwd=tmp_path, timeout=120)
+    assert (result.returncode, result.stdout, result.stderr) == (
+        1, "", "qv: esbuild ran out of stack: the source is nested too deeply (exit status 2)\n")
