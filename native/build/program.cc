@@ -33,27 +33,57 @@ constexpr std::array<std::string_view, 9> kModuleMarkers = {
 constexpr std::array<std::string_view, 3> kProjectSettings = {"qv.json", "tsconfig.json",
                                                               "package.json"};
 
+// The bundler reads a "*" in an entry point or in an import path as a glob
+// pattern, so a file whose name holds one is never named to it by its path:
+// the entry point is this stand-in, and the test entry's import of such a
+// file is answered by the plugin; both resolve to the file itself.
+constexpr std::string_view kEntryStandIn = "qv:entry";
+
+bool hasGlobCharacter(std::string_view path) { return path.find('*') != std::string_view::npos; }
+
+// The test entry imports the test file by "./" and its base name.
+std::string testImportSpecifier(const std::string& testFile) { return "./" + baseName(testFile); }
+
+// Files named to the bundler through the plugin rather than by their paths.
+struct GlobSafeNames {
+  std::string entry;       // the absolute entry path, behind kEntryStandIn
+  std::string testImport;  // the test entry's specifier of the test file
+};
+
 // The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files.
 // A build with an output file keeps them as imports; runs bundle them in.
-bundler::Plugin builtinModulesPlugin(std::string outfile) {
-  return {"qv", [outfile = std::move(outfile)](bundler::PluginBuild& build) {
-            build.onResolve(
-                "^qv:", "",
-                [outfile](const bundler::ResolveArgs& args) -> Result<bundler::ResolveResult> {
-                  for (std::string_view name : kBuiltinModules) {
-                    if (args.path == name)
-                      return bundler::ResolveResult{args.path, "qv", !outfile.empty()};
-                  }
-                  return Error("unknown built-in module " + quote(args.path));
-                });
-            build.onLoad(
-                ".*", "qv", [](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
-                  std::string_view name = args.path;
-                  if (name.starts_with(kBuiltinPrefix)) name.remove_prefix(kBuiltinPrefix.size());
-                  std::string file = "modules/" + std::string(name) + ".js";
-                  return bundler::LoadResult{std::string(requireEmbeddedFile(file)), "js", ""};
-                });
-          }};
+bundler::Plugin builtinModulesPlugin(std::string outfile, GlobSafeNames names) {
+  return {
+      "qv", [outfile = std::move(outfile), names = std::move(names)](bundler::PluginBuild& build) {
+        build.onResolve(
+            "^qv:", "",
+            [outfile, entry = names.entry](
+                const bundler::ResolveArgs& args) -> Result<bundler::ResolveResult> {
+              if (!entry.empty() && args.kind == "entry-point" && args.path == kEntryStandIn)
+                return bundler::ResolveResult{entry, "file", false};
+              for (std::string_view name : kBuiltinModules) {
+                if (args.path == name)
+                  return bundler::ResolveResult{args.path, "qv", !outfile.empty()};
+              }
+              return Error("unknown built-in module " + quote(args.path));
+            });
+        if (!names.testImport.empty()) {
+          build.onResolve("\\*", "file",
+                          [testImport = names.testImport](
+                              const bundler::ResolveArgs& args) -> Result<bundler::ResolveResult> {
+                            // An empty result lets the bundler resolve any other path.
+                            if (args.path != testImport) return bundler::ResolveResult{};
+                            return bundler::ResolveResult{
+                                cleanPath(joinPath(args.resolveDir, args.path)), "file", false};
+                          });
+        }
+        build.onLoad(".*", "qv", [](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
+          std::string_view name = args.path;
+          if (name.starts_with(kBuiltinPrefix)) name.remove_prefix(kBuiltinPrefix.size());
+          std::string file = "modules/" + std::string(name) + ".js";
+          return bundler::LoadResult{std::string(requireEmbeddedFile(file)), "js", ""};
+        });
+      }};
 }
 
 }  // namespace
@@ -74,7 +104,7 @@ bool hasModuleMarker(std::string_view data) {
 }
 
 std::string testEntrySource(const std::string& testFile) {
-  std::string specifier = "./" + baseName(testFile);
+  std::string specifier = testImportSpecifier(testFile);
   std::string literal =
       nlohmann::json(specifier).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return "import " + literal + "; import { runTests } from 'qv:test'; await runTests();";
@@ -115,7 +145,9 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   options.platform = "neutral";
   options.target = "es2022";
   options.logLevel = "silent";
-  options.entryPoints = {*absolute};
+  GlobSafeNames globSafe;
+  if (hasGlobCharacter(*absolute)) globSafe.entry = *absolute;
+  options.entryPoints = {globSafe.entry.empty() ? *absolute : std::string(kEntryStandIn)};
   options.mainFields = {"module", "main"};
   options.conditions = {"qv"};
   options.loaders = {{".mts", "ts"}, {".cts", "ts"}};
@@ -130,6 +162,9 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
 
   if (test) {
     options.entryPoints.clear();
+    globSafe.entry.clear();
+    std::string specifier = testImportSpecifier(*absolute);
+    if (hasGlobCharacter(specifier)) globSafe.testImport = specifier;
     options.stdinEntry =
         bundler::StdinEntry{testEntrySource(*absolute), parentDir(*absolute), "qv-test.mjs", "js"};
   }
@@ -146,7 +181,7 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
     options.outfile = absoluteOutfile;
     options.write = true;
   }
-  options.plugins = {builtinModulesPlugin(absoluteOutfile)};
+  options.plugins = {builtinModulesPlugin(absoluteOutfile, std::move(globSafe))};
   return options;
 }
 

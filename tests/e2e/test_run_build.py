@@ -292,3 +292,17 @@ def test_a_bundler_crash_is_reported_in_one_line(tmp_path):
     result = run_qv("run", "deep.ts", cwd=tmp_path, timeout=120)
     assert (result.returncode, result.stdout, result.stderr) == (
         1, "", "qv: esbuild ran out of stack: the source is nested too deeply (exit status 2)\n")
+
+
+@pytest.mark.parametrize("name", ["x*.js", "*.ts", "a**b.mjs", "dir*/x.js"])
+def test_file_names_with_stars_are_never_glob_patterns(tmp_path, name):
+    # Other files that the name would match as a pattern, and an import of
+    # qv:fs so that the file needs the bundler.
+    write(tmp_path, {name: 'import "qv:fs";\nconsole.log("ran", 1);\n',
+                     "xy.js": 'console.log("wrong");\n', "ab.ts": 'console.log("wrong");\n',
+                     "dirs/x.js": 'console.log("wrong");\n'})
+    result = run_qv("run", name, cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "ran 1\n", "")
+    result = run_qv("build", name, "--outfile", "out.js", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "", "")
+    assert '"ran"' in (tmp_path / "out.js").read_text()

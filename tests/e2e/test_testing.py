@@ -52,6 +52,14 @@ def test_discovery_walks_in_order_and_skips_hidden_and_build_dirs(tmp_path):
     assert (result.returncode, result.stderr) == (0, "")
 
 
+def test_test_files_with_stars_in_their_names(tmp_path):
+    write(tmp_path, {"st*r.test.js": PASSING % "star", "sub/*.test.ts": PASSING % "lone star",
+                     "stxr.test.js": PASSING % "not matched by a pattern"})
+    result = qv_test(tmp_path, "st*r.test.js", "sub/*.test.ts")
+    assert (result.returncode, result.stdout, result.stderr) == (
+        0, "st*r.test.js\n  pass star\nsub/*.test.ts\n  pass lone star\n", "")
+
+
 def test_discovery_from_a_subdirectory_uses_paths_relative_to_it(tmp_path):
     write(tmp_path, {"src/x.test.js": PASSING % "x", "src/deep/y.test.js": PASSING % "y"})
     result = qv_test(tmp_path / "src")
