@@ -163,15 +163,14 @@ void Connection::onReadAhead(beast::error_code ec, size_t received) {
 
 void Connection::readHeader() {
   stage_ = Stage::Reading;
-  requestStart_ = net::steady_timer::clock_type::now();
-  readTimedOut_ = false;
-  context_ = ReplyContext{};
-  parser_.emplace();
-  parser_->header_limit(server_.limits.headerBytes);
-  parser_->body_limit(server_.limits.bodyBytes);
+  exchange_.emplace();
+  exchange_->start = net::steady_timer::clock_type::now();
+  exchange_->parser.emplace();
+  exchange_->parser->header_limit(server_.limits.headerBytes);
+  exchange_->parser->body_limit(server_.limits.bodyBytes);
   // A client too slow with its header is cut off without a reply.
-  readDeadline_.set(*this, requestStart_ + server_.limits.readHeader, [](Connection& self) {
-    self.readTimedOut_ = true;
+  readDeadline_.set(*this, exchange_->start + server_.limits.readHeader, [](Connection& self) {
+    self.exchange_->readTimedOut = true;
     self.closeSocket();
   });
   readRequestStart();
@@ -181,7 +180,7 @@ void Connection::readRequestStart() {
   dropLineBreaks(buffer_);
   if (buffer_.size() > 0) {
     http::async_read_header(
-        socket_, buffer_, *parser_,
+        socket_, buffer_, *exchange_->parser,
         [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     return;
   }
@@ -209,8 +208,9 @@ void Connection::onHeader(beast::error_code ec) {
     return;
   }
   if (ec) {
-    bool dropped = readTimedOut_ || ec == http::error::end_of_stream || ec == net::error::eof ||
-                   ec == net::error::connection_reset || ec == net::error::operation_aborted;
+    bool dropped = exchange_->readTimedOut || ec == http::error::end_of_stream ||
+                   ec == net::error::eof || ec == net::error::connection_reset ||
+                   ec == net::error::operation_aborted;
     if (dropped) {
       closeSocket();
     } else {
@@ -218,9 +218,9 @@ void Connection::onHeader(beast::error_code ec) {
     }
     return;
   }
-  const auto& request = parser_->get();
-  context_ = ReplyContext{request.version() == 10 ? 10u : 11u, request.method() == http::verb::head,
-                          request.keep_alive()};
+  const auto& request = exchange_->parser->get();
+  exchange_->context = ReplyContext{request.version() == 10 ? 10u : 11u,
+                                    request.method() == http::verb::head, request.keep_alive()};
   switch (checkRequestHeader(request.base())) {
     case HeaderVerdict::Accept:
       break;
@@ -236,14 +236,14 @@ void Connection::onHeader(beast::error_code ec) {
     replyAndClose(400, "Bad Request");
     return;
   }
-  target_ = std::move(*target);
+  exchange_->target = std::move(*target);
   // The body may take what is left of the request's time.
-  readDeadline_.set(*this, requestStart_ + server_.limits.readRequest, [](Connection& self) {
-    self.readTimedOut_ = true;
+  readDeadline_.set(*this, exchange_->start + server_.limits.readRequest, [](Connection& self) {
+    self.exchange_->readTimedOut = true;
     beast::error_code ignored;
     self.socket_.cancel(ignored);
   });
-  if (parser_->is_done()) {
+  if (exchange_->parser->is_done()) {
     onBody({});
     return;
   }
@@ -265,7 +265,7 @@ void Connection::onHeader(beast::error_code ec) {
 }
 
 void Connection::readBody() {
-  http::async_read(socket_, buffer_, *parser_,
+  http::async_read(socket_, buffer_, *exchange_->parser,
                    [self = shared_from_this()](beast::error_code ec, size_t) {
                      if (self->stage_ != Stage::Reading) return;
                      self->onBody(ec);
@@ -282,10 +282,10 @@ void Connection::onBody(beast::error_code ec) {
     replyAndClose(400, "Invalid request body");
     return;
   }
-  auto request = parser_->release();
+  auto request = exchange_->parser->release();
   RequestFields fields;
   fields.method = std::string(request.method_string());
-  fields.target = std::move(target_);
+  fields.target = std::move(exchange_->target);
   for (const auto& field : request) {
     fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
@@ -296,13 +296,12 @@ void Connection::onBody(beast::error_code ec) {
 void Connection::beginExchange(std::string requestJson) {
   stage_ = Stage::Offering;
   ++exchangeSeq_;
-  dispatched_ = deadlinePassed_ = clientGone_ = false;
-  requestId_ = server_.session.takeId();
+  exchange_->requestId = server_.session.takeId();
   std::weak_ptr<Connection> weak = weak_from_this();
   auto runOnConnection = [weak](auto handler) {
     if (auto self = weak.lock()) net::post(self->socket_.get_executor(), std::bind(handler, self));
   };
-  slot_ = std::make_shared<ReplySlot>([runOnConnection] {
+  exchange_->slot = std::make_shared<ReplySlot>([runOnConnection] {
     runOnConnection([](const std::shared_ptr<Connection>& c) { c->onSlot(); });
   });
 
@@ -311,12 +310,12 @@ void Connection::beginExchange(std::string requestJson) {
   if (buffer_.size() == 0) readAhead();  // to see the client leave
 
   ServeSession* session = &server_.session;
-  offer_ = server_.offer(
-      [session, listener = listenerId_, id = requestId_, json = std::move(requestJson),
-       slot = slot_] { session->dispatch(listener, id, json, slot); },
+  exchange_->offer = server_.offer(
+      [session, listener = listenerId_, id = exchange_->requestId, json = std::move(requestJson),
+       slot = exchange_->slot] { session->dispatch(listener, id, json, slot); },
       // A taken request is normally heard of through its reply; the hand-off
       // itself is reported only when the connection asked for it.
-      [runOnConnection, slot = slot_, exchange = exchangeSeq_](bool taken) {
+      [runOnConnection, slot = exchange_->slot, exchange = exchangeSeq_](bool taken) {
         if (taken && !slot->markTaken()) return;
         runOnConnection([taken, exchange](const std::shared_ptr<Connection>& c) {
           if (exchange == c->exchangeSeq_) c->onHandOff(taken);
@@ -326,48 +325,48 @@ void Connection::beginExchange(std::string requestJson) {
 
 void Connection::onHandOff(bool taken) {
   if (stage_ != Stage::Offering) return;
-  offer_.reset();
+  exchange_->offer.reset();
   if (!taken) {
-    if (clientGone_) {
+    if (exchange_->clientGone) {
       finish(std::nullopt);
-    } else if (deadlinePassed_) {
-      finish(plainResponse(504, "Request timed out", context_));
+    } else if (exchange_->deadlinePassed) {
+      finish(plainResponse(504, "Request timed out", exchange_->context));
     } else {
       ended_ = true;
-      finish(plainResponse(503, "Service unavailable", context_));
+      finish(plainResponse(503, "Service unavailable", exchange_->context));
     }
     return;
   }
   stage_ = Stage::Waiting;
-  dispatched_ = true;
-  if (clientGone_) {
+  exchange_->dispatched = true;
+  if (exchange_->clientGone) {
     finish(std::nullopt);
-  } else if (deadlinePassed_) {
-    finish(plainResponse(504, "Request timed out", context_));
+  } else if (exchange_->deadlinePassed) {
+    finish(plainResponse(504, "Request timed out", exchange_->context));
   } else {
     onSlot();  // the script may have answered at once
   }
 }
 
 void Connection::withdraw() {
-  if (slot_->wantHandOff()) {
+  if (exchange_->slot->wantHandOff()) {
     onHandOff(true);
   } else {
-    server_.session.eventQueue().withdraw(offer_);  // onHandOff decides
+    server_.session.eventQueue().withdraw(exchange_->offer);  // onHandOff decides
   }
 }
 
 void Connection::onDeadline() {
-  deadlinePassed_ = true;
+  exchange_->deadlinePassed = true;
   if (stage_ == Stage::Offering) {
     withdraw();
   } else if (stage_ == Stage::Waiting) {
-    finish(plainResponse(504, "Request timed out", context_));
+    finish(plainResponse(504, "Request timed out", exchange_->context));
   }
 }
 
 void Connection::onClientGone() {
-  clientGone_ = true;
+  exchange_->clientGone = true;
   if (stage_ == Stage::Offering) {
     withdraw();
   } else if (stage_ == Stage::Waiting) {
@@ -376,40 +375,40 @@ void Connection::onClientGone() {
 }
 
 void Connection::onSlot() {
-  if (stage_ == Stage::Offering && slot_->taken()) {
+  if (stage_ == Stage::Offering && exchange_->slot->taken()) {
     onHandOff(true);  // which comes back here
     return;
   }
   if (stage_ != Stage::Waiting) return;
-  if (std::optional<WebResponse> reply = slot_->take()) {
-    finish(scriptResponse(std::move(*reply), context_));
-  } else if (slot_->abandoned()) {
+  if (std::optional<WebResponse> reply = exchange_->slot->take()) {
+    finish(scriptResponse(std::move(*reply), exchange_->context));
+  } else if (exchange_->slot->abandoned()) {
     ended_ = true;
-    finish(plainResponse(503, "Service unavailable", context_));
+    finish(plainResponse(503, "Service unavailable", exchange_->context));
   }
 }
 
 void Connection::finish(std::optional<HttpResponse> response) {
   ++exchangeSeq_;
   replyDeadline_.clear();
-  bool cleanUp = dispatched_;
-  slot_.reset();
+  exchange_->slot.reset();
   if (!response) {
-    if (cleanUp) server_.cleanUp(requestId_);
+    if (exchange_->dispatched) server_.cleanUp(exchange_->requestId);
     closeSocket();
     return;
   }
-  write(std::move(*response), cleanUp);
+  write(std::move(*response));
 }
 
-void Connection::write(HttpResponse response, bool cleanUp) {
+void Connection::write(HttpResponse response) {
   stage_ = Stage::Writing;
   if (ended_) response.keep_alive(false);
-  keepAlive_ = response.keep_alive();
-  response_ = std::move(response);
+  exchange_->keepAlive = response.keep_alive();
+  exchange_->response = std::move(response);
   // The body goes to the socket from where it lies, between head and tail.
-  std::string_view tail = renderHead(response_, output_);
-  std::array<net::const_buffer, 3> buffers{net::buffer(output_), net::buffer(response_.body()),
+  std::string_view tail = renderHead(exchange_->response, output_);
+  std::array<net::const_buffer, 3> buffers{net::buffer(output_),
+                                           net::buffer(exchange_->response.body()),
                                            net::buffer(tail.data(), tail.size())};
   auto stalled = [](Connection& self) { self.closeSocket(); };
   replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.writeStall,
@@ -424,16 +423,16 @@ void Connection::write(HttpResponse response, bool cleanUp) {
                            stalled);
         return kWriteChunk;
       },
-      [self = shared_from_this(), cleanUp](beast::error_code ec, size_t) {
+      [self = shared_from_this()](beast::error_code ec, size_t) {
         self->replyDeadline_.clear();
-        self->response_ = {};  // a large body is given back at once
+        self->exchange_->response = {};  // a large body is given back at once
         // The reply is out before the engine thread hears of its end.
-        if (cleanUp) self->server_.cleanUp(self->requestId_);
+        if (self->exchange_->dispatched) self->server_.cleanUp(self->exchange_->requestId);
         if (self->output_.capacity() > kKeptOutput) std::string().swap(self->output_);
-        bool keepAlive = !ec && !self->ended_ && !self->peerClosed_ && self->keepAlive_;
+        bool keepAlive = !ec && !self->ended_ && !self->peerClosed_ && self->exchange_->keepAlive;
         if (keepAlive) {
           self->awaitRequest();
-        } else if (!ec && self->lingering_) {
+        } else if (!ec && self->exchange_->refused) {
           self->lingerAndClose();
         } else {
           self->closeSocket();
@@ -442,16 +441,15 @@ void Connection::write(HttpResponse response, bool cleanUp) {
 }
 
 void Connection::replyAndClose(unsigned status, std::string_view message) {
-  ReplyContext context = context_;
-  if (parser_ && parser_->is_header_done()) {
-    const auto& request = parser_->get();
+  ReplyContext context = exchange_->context;
+  if (exchange_->parser && exchange_->parser->is_header_done()) {
+    const auto& request = exchange_->parser->get();
     context.version = request.version() == 10 ? 10 : 11;
     context.head = request.method() == http::verb::head;
   }
   context.keepAlive = false;
-  dispatched_ = false;
-  lingering_ = true;
-  write(plainResponse(status, message, context), false);
+  exchange_->refused = true;
+  write(plainResponse(status, message, context));
 }
 
 void Connection::lingerAndClose() {

@@ -130,13 +130,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Ends the exchange: writes response (if any), hands over the clean-up
   // step when the script had the request, then serves on or closes.
   void finish(std::optional<HttpResponse> response);
-  void write(HttpResponse response, bool cleanUp);
+  void write(HttpResponse response);
   // Writes a host reply and closes the connection, lingering for input.
   void replyAndClose(unsigned status, std::string_view message);
   void lingerAndClose();
   void discardInput();
 
   void closeSocket();
+
+  // One request and its reply, from the first byte of the header to the last
+  // byte of the reply; a new exchange starts from a fresh record.
+  struct Exchange {
+    net::steady_timer::time_point start;  // of the header's time
+    std::optional<Parser> parser;
+    RequestTarget target;  // once the header is in
+    ReplyContext context;
+    bool readTimedOut = false;
+    bool refused = false;  // answered by the server itself; the connection closes
+
+    // With the script.
+    int64_t requestId = 0;
+    std::shared_ptr<ReplySlot> slot;
+    EventQueue::OfferHandle offer;
+    bool dispatched = false;  // the script has it: its clean-up is owed
+    bool deadlinePassed = false;
+    bool clientGone = false;
+
+    // The reply being written.
+    HttpResponse response;
+    bool keepAlive = false;
+  };
 
   HttpServer::Impl& server_;
   tcp::socket socket_;
@@ -145,31 +168,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool registered_ = false;
 
   Stage stage_ = Stage::Idle;
-  bool ended_ = false;
-  boost::beast::flat_buffer buffer_;
-  std::optional<Parser> parser_;
-  RequestTarget target_;  // of the request being read, once its header is in
-  ReplyContext context_;
-  net::steady_timer::time_point requestStart_;
-  Deadline readDeadline_;
-  bool readTimedOut_ = false;
-  bool readingAhead_ = false;
-  bool peerClosed_ = false;
-  bool lingering_ = false;
-
-  // The exchange with the script for the current request.
+  std::optional<Exchange> exchange_;  // from the first request on
+  // Counts exchanges and their ends, so that a late callback can tell that
+  // the exchange it was made for is over.
   uint64_t exchangeSeq_ = 0;
-  int64_t requestId_ = 0;
-  std::shared_ptr<ReplySlot> slot_;
-  EventQueue::OfferHandle offer_;
+  bool ended_ = false;       // the session ended: no further exchange
+  bool peerClosed_ = false;  // the client closed its side: no further exchange
+  bool readingAhead_ = false;
+  boost::beast::flat_buffer buffer_;
+  std::string output_;  // the head of a reply; kept to serve the next one
+  Deadline readDeadline_;
   Deadline replyDeadline_;
-  bool dispatched_ = false;
-  bool deadlinePassed_ = false;
-  bool clientGone_ = false;
-  // The reply being written, and its head's bytes (kept to serve the next).
-  HttpResponse response_;
-  std::string output_;
-  bool keepAlive_ = false;
 };
 
 }  // namespace qv
