@@ -18,6 +18,7 @@ bool HttpHost::busy() const {
 }
 
 void HttpHost::shutdown() {
+  plainReplies_.reset();  // while the context exists
   events.close();
   fetches.reset();
   for (auto& [id, slot] : pending) slot->abandon();
@@ -63,6 +64,22 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return result;
 }
 
+// reply(id, value) → whether value was a plain reply, read and delivered
+// for request id. Otherwise the bridge takes the JSON path of respond.
+JSValue hostReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  int64_t id = 0;
+  if (!JS_IsNumber(argv[0]) || JS_ToInt64(ctx, &id, argv[0]) || !host.plainReplies_) {
+    return JS_FALSE;
+  }
+  auto it = host.pending.find(id);
+  if (it == host.pending.end()) return JS_FALSE;
+  std::optional<WebResponse> reply = host.plainReplies_->read(argv[1]);
+  if (!reply) return JS_FALSE;
+  it->second->put(std::move(*reply));
+  return JS_TRUE;
+}
+
 namespace {
 
 JSValue hostClose(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -99,6 +116,8 @@ void HttpHost::bind(JSValueConst hostObject) {
   qv::bind(ctx, hostObject, "listen", 2, hostListen);
   qv::bind(ctx, hostObject, "close", 1, hostClose);
   qv::bind(ctx, hostObject, "respond", 2, hostRespond);
+  qv::bind(ctx, hostObject, "reply", 2, hostReply);
+  plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
 }
 
 }  // namespace qv

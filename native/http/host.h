@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "engine/event_queue.h"
+#include "http/plain_reply.h"
 #include "http/server.h"
 
 namespace qv {
@@ -48,7 +49,8 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   // Whether a listener is open, a request is still pending or a fetch is in flight.
   bool busy() const;
 
-  // Installs the host functions listen (2 arguments), close (1) and respond (2).
+  // Installs the host functions listen (2 arguments), close (1), respond (2)
+  // and reply (2), respond's shortcut for plain reply objects.
   void bind(JSValueConst hostObject);
 
   // Raises done, then closes every listener, ignoring errors, ends every
@@ -57,6 +59,7 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
 
  private:
   friend JSValue hostListen(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostReply(JSContext*, JSValueConst, JSValueConst*);
 
   // The steps that the server hands to the engine thread.
   EventQueue& eventQueue() override { return events; }
@@ -65,7 +68,8 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   void cleanUp(int64_t requestId) override { pending.erase(requestId); }
   void fail(Error error) override;
 
-  std::unique_ptr<HttpServer> server_;  // made by the first listen
+  std::unique_ptr<HttpServer> server_;              // made by the first listen
+  std::unique_ptr<PlainReplyReader> plainReplies_;  // from bind until shutdown
 };
 
 }  // namespace qv

@@ -84,7 +84,7 @@
     async dispatch(server, id, request) {
       try {
         const handler = routes.get(server);
-        const result = await handler(request);
+        const result = await handler(request); if (host.reply(id, result)) return; // plain: read directly
         host.respond(id, JSON.stringify(result));
       } catch (error) {
         console.error(error);

@@ -316,3 +316,40 @@ setTimeout(() => { throw new Error("stop"); }, 1500);
     code, _, err = script.finish()
     assert code == 1
     assert "Error: stop" in err
+
+
+def test_reply_objects_read_as_their_json_text_says(serve):
+    """Getters, toJSON, repeated members in other cases, non-plain members and a
+    replaced JSON.stringify all give what the reply's JSON text gives."""
+    script = serve(r"""
+const replies = {
+  "/plain": () => ({ status: 201, headers: { "x-a": "1", "X-B": null, u: undefined }, body: "hi" }),
+  "/getter": () => ({ get status() { return 202; }, body: "g" }),
+  "/tojson": () => ({ status: 200, body: "x", toJSON() { return { status: 203, body: "t" }; } }),
+  "/inherited": () => { Object.prototype.toJSON = () => ({ status: 203, body: "p" }); return { status: 200 }; },
+  "/bigint": () => ({ status: 200, body: "x", n: 1n }),
+  "/class": () => new (class { constructor() { this.status = 200; this.body = "c"; } })(),
+  "/float": () => ({ status: 200.5, body: "f" }),
+  "/later": () => ({ status: 500, Status: 205, body: "l", Body: null, headers: { a: "1" }, Headers: { b: "2" } }),
+  "/nested": () => ({ status: 200, body: "n", extra: { deep: [1, 2] } }),
+  "/replaced": () => { JSON.stringify = () => '{"status":206,"body":"r"}'; return { status: 200, body: "x" }; },
+};
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  if (req.path === "/inherited-end") { delete Object.prototype.toJSON; return { status: 200 }; }
+  return replies[req.path]();
+});
+console.log(server.port);
+setTimeout(() => server.close(), 20000);
+""")
+    cases = [("/plain", 201, b"hi"), ("/getter", 202, b"g"), ("/tojson", 203, b"t"),
+             ("/inherited", 203, b"p"), ("/inherited-end", 200, b""),
+             ("/bigint", 500, b"Internal Server Error"), ("/class", 200, b"c"),
+             ("/float", 500, b"Internal Server Error"), ("/later", 205, b"l"),
+             ("/nested", 200, b"n"), ("/replaced", 206, b"r")]
+    for path, want_status, want_body in cases:
+        status, headers, body = script.request("GET", path)
+        assert (status, body) == (want_status, want_body), path
+        if path == "/plain":
+            assert header(headers, "X-A") == ["1"] and header(headers, "X-B") == [""]
+        if path == "/later":
+            assert header(headers, "A") == ["1"] and header(headers, "B") == ["2"]

@@ -1,0 +1,42 @@
+// A script's reply read straight from its engine object, without the JSON
+// text in between, wherever that text would say exactly what the object holds.
+#pragma once
+
+#include <quickjs.h>
+
+#include <optional>
+
+#include "http/reply.h"
+
+namespace qv {
+
+// Lives on the engine thread and must be destroyed before the context is
+// freed: it holds the engine's own JSON.stringify to tell it from a
+// replacement.
+class PlainReplyReader {
+ public:
+  explicit PlainReplyReader(JSContext* ctx);
+  PlainReplyReader(const PlainReplyReader&) = delete;
+  PlainReplyReader& operator=(const PlainReplyReader&) = delete;
+  ~PlainReplyReader();
+
+  // The valid reply that value holds when value is plain: an ordinary object
+  // whose own enumerable properties are data properties, with no toJSON on
+  // its prototype chain, whose "headers" member (in any case) is such an
+  // object of primitives and whose other members are primitives other than
+  // BigInt, while JSON.stringify is still the engine's own. Reading it runs
+  // no script code. Nothing otherwise, also for a plain but invalid reply:
+  // the JSON path then gives the same outcome and the same error as before.
+  std::optional<WebResponse> read(JSValueConst value);
+
+ private:
+  bool isPlainObject(JSValueConst value);
+  bool stringifyIsOwn();
+
+  JSContext* ctx_;
+  JSValue stringify_;
+  JSClassID objectClass_;
+  JSAtom toJson_, json_, stringifyName_;
+};
+
+}  // namespace qv
