@@ -129,8 +129,8 @@ bool hasProjectSettings(const std::string& file) {
   }
 }
 
-// The options of every build of entry: the built-in modules, the project's
-// module aliases and, for a test run, the generated test entry.
+}  // namespace
+
 Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
                                            bool test) {
   auto absolute = platform::absolutePath(entry);
@@ -184,8 +184,6 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   options.plugins = {builtinModulesPlugin(absoluteOutfile, std::move(globSafe))};
   return options;
 }
-
-}  // namespace
 
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
   auto options = buildOptions(entry, outfile, test);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "bundler/client.h"
 #include "engine/session.h"
 
 namespace qv {
@@ -16,6 +17,12 @@ MaybeError execute(const std::string& file, const std::vector<std::string>& scri
 // The program of file: its text unchanged, transformed alone, or bundled; the
 // latter two with their source maps.
 Result<Program> loadProgram(const std::string& file, bool test);
+
+// The options of every build of entry: the built-in modules, the project's
+// module aliases, the output file if any and, for a test run, the generated
+// test entry. Builds are silent.
+Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
+                                           bool test);
 
 // Bundles entry; with an output file the bundle is written there and the text is empty.
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,9 @@
 namespace qv::platform {
 
 // A child process. Standard streams asked for as pipes are connected to this
-// process (close-on-exec on our side); the others are inherited. Destroying
+// process (close-on-exec on our side); standard input may instead read a
+// given text; the others are inherited, as are the working directory and the
+// environment. Destroying
 // the object kills the child if it still runs and reaps it. kill() and wait()
 // may be called from different threads.
 class ChildProcess {
@@ -23,6 +26,8 @@ class ChildProcess {
     bool pipeStdin = false;
     bool pipeStdout = false;
     bool pipeStderr = false;
+    // Standard input reads these bytes to their end (without pipeStdin).
+    std::optional<std::string_view> stdinBytes{};
   };
 
   // Starts path with the arguments args (argv[0] included). The child gets

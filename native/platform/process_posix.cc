@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,19 @@ struct SpawnSetup {
   }
 };
 
+// An anonymous in-memory file (close-on-exec) that holds data, read from its start.
+Result<int> memoryFileWith(std::string_view data) {
+  int fd = ::memfd_create("stdin", MFD_CLOEXEC);
+  if (fd < 0) return systemError("memfd_create", errno);
+  MaybeError err = writeAll(fd, data, "memfd:stdin");
+  if (!err && ::lseek(fd, 0, SEEK_SET) != 0) err = systemError("lseek", "memfd:stdin", errno);
+  if (err) {
+    ::close(fd);
+    return *err;
+  }
+  return fd;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
@@ -85,9 +99,14 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
     for (int* fd : {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
       closeFd(*fd);
   };
+  if (stdio.stdinBytes) {
+    auto file = memoryFileWith(*stdio.stdinBytes);
+    if (!file) return file.error();
+    inPipe[0] = *file;  // read end only: the child's standard input
+  }
   for (auto [wanted, fds] :
-       {std::pair{stdio.pipeStdin, inPipe}, std::pair{stdio.pipeStdout, outPipe},
-        std::pair{stdio.pipeStderr, errPipe}}) {
+       {std::pair{stdio.pipeStdin && !stdio.stdinBytes, inPipe},
+        std::pair{stdio.pipeStdout, outPipe}, std::pair{stdio.pipeStderr, errPipe}}) {
     if (wanted && ::pipe2(fds, O_CLOEXEC) != 0) {
       int err = errno;
       closeAll();
@@ -97,7 +116,7 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
 
   SpawnSetup setup;
   // dup2 onto 0, 1 and 2 clears close-on-exec for the child's copies only.
-  if (stdio.pipeStdin) posix_spawn_file_actions_adddup2(&setup.actions, inPipe[0], 0);
+  if (inPipe[0] >= 0) posix_spawn_file_actions_adddup2(&setup.actions, inPipe[0], 0);
   if (stdio.pipeStdout) posix_spawn_file_actions_adddup2(&setup.actions, outPipe[1], 1);
   if (stdio.pipeStderr) posix_spawn_file_actions_adddup2(&setup.actions, errPipe[1], 2);
   // This process ignores SIGPIPE; the child starts with the default.
