@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <thread>
 
 namespace qv::platform {
 namespace {
@@ -32,6 +33,43 @@ TEST(ChildProcessTest, EnvironmentEntriesAddToAndReplaceTheInheritedOnes) {
   ASSERT_TRUE(child.ok()) << child.error().text();
   EXPECT_EQ(outputOf(**child), "kept new untouched added\n1\n");
   EXPECT_FALSE((*child)->wait());
+}
+
+TEST(ChildProcessTest, StandardInputReadsTheGivenBytesToTheirEnd) {
+  std::string bytes(200000, 'x');
+  bytes += std::string("\0end", 4);
+  ChildProcess::Stdio stdio{.pipeStdout = true, .stdinBytes = bytes};
+  auto child = ChildProcess::start("/bin/cat", {"cat"}, stdio);
+  ASSERT_TRUE(child.ok()) << child.error().text();
+  EXPECT_EQ(outputOf(**child), bytes);
+  EXPECT_FALSE((*child)->wait());
+}
+
+TEST(ChildProcessTest, ExitsAreDescribed) {
+  struct Case {
+    std::string script;
+    std::string result;
+  };
+  for (const Case& c : {Case{"exit 0", ""}, Case{"exit 3", "exit status 3"},
+                        Case{"kill -TERM $$", "signal: terminated"}}) {
+    auto child = ChildProcess::start("/bin/sh", {"sh", "-c", c.script}, {});
+    ASSERT_TRUE(child.ok()) << child.error().text();
+    MaybeError result = (*child)->wait();
+    EXPECT_EQ(result ? result->text() : "", c.result) << c.script;
+  }
+}
+
+TEST(ChildProcessTest, KillEndsAChildThatAnotherThreadWaitsFor) {
+  auto child = ChildProcess::start("/bin/sleep", {"sleep", "60"}, {});
+  ASSERT_TRUE(child.ok()) << child.error().text();
+  MaybeError result;
+  std::thread waiter([&] { result = (*child)->wait(); });
+  (*child)->kill();
+  waiter.join();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->text(), "signal: killed");
+  (*child)->kill();  // after the reaping: nothing to signal
+  EXPECT_EQ((*child)->wait()->text(), "signal: killed");
 }
 
 }  // namespace
