@@ -41,7 +41,7 @@ MaybeError openWakePipe() {
   std::lock_guard lock(mutex);
   if (wakePipe.read >= 0) return std::nullopt;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return systemError("pipe", "", errno);
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return systemError("pipe", errno);
   wakePipe = {fds[0], fds[1]};
   return std::nullopt;
 }
@@ -83,7 +83,7 @@ Result<std::unique_ptr<InterruptNotification>> InterruptNotification::start(
       int err = errno;
       while (i-- > 0) ::sigaction(kSignals[i], &saved->actions[i], nullptr);
       running = false;
-      return systemError("sigaction", "", err);
+      return systemError("sigaction", err);
     }
   }
   return std::unique_ptr<InterruptNotification>(
