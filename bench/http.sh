@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Requests per second and p99 latency of a hello-world JSON handler under wrk:
-# qv's QV.listen against node's http server, bun's Bun.serve and deno's
-# Deno.serve, each answering {"message":"Hello, World!"} on 127.0.0.1.
+# Requests per second and p99 latency under wrk of two handlers: "hello"
+# answers {"message":"Hello, World!"}, "json" parses a 2 KB JSON request body
+# and answers a JSON summary of it. qv's QV.listen against node's http server,
+# bun's Bun.serve and deno's Deno.serve, on 127.0.0.1; the median of several
+# rounds.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
 #
-# Usage: bench/http.sh [seconds] [connections]
+# Usage: bench/http.sh [seconds] [connections] [rounds]
 # Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
 # directory, e.g. to keep the npm installation between runs).
 set -euo pipefail
@@ -13,34 +15,62 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
 connections="${2:-50}"
+rounds="${3:-3}"
 source "$root/bench/common.sh"
 bench_setup http wrk node python3
 
 # Each server prints its port on its first line of output.
+# A request to /json carries the 2 KB body.
 cat >"$scratch/qv.js" <<'JS'
-const body = () => JSON.stringify({ message: "Hello, World!" });
-const server = QV.listen("127.0.0.1", 0, () => ({
-  status: 200, headers: { "Content-Type": "application/json" }, body: body(),
+const summary = (text) => {
+  const data = JSON.parse(text);
+  return { count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) };
+};
+const server = QV.listen("127.0.0.1", 0, (req) => ({
+  status: 200, headers: { "Content-Type": "application/json" },
+  body: JSON.stringify(req.path === "/json" ? summary(req.body) : { message: "Hello, World!" }),
 }));
 console.log(server.port);
 JS
 cat >"$scratch/node.js" <<'JS'
 const http = require("http");
+const summary = (text) => {
+  const data = JSON.parse(text);
+  return { count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) };
+};
 const server = http.createServer((req, res) => {
-  res.writeHead(200, { "Content-Type": "application/json" });
-  res.end(JSON.stringify({ message: "Hello, World!" }));
+  const chunks = [];
+  req.on("data", (chunk) => chunks.push(chunk));
+  req.on("end", () => {
+    const answer = req.url === "/json" ? summary(Buffer.concat(chunks).toString()) : { message: "Hello, World!" };
+    res.writeHead(200, { "Content-Type": "application/json" });
+    res.end(JSON.stringify(answer));
+  });
 });
 server.listen(0, "127.0.0.1", () => console.log(server.address().port));
 JS
 cat >"$scratch/bun.js" <<'JS'
+const summary = (data) =>
+  ({ count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) });
 const server = Bun.serve({ hostname: "127.0.0.1", port: 0,
-  fetch: () => Response.json({ message: "Hello, World!" }) });
+  fetch: async (req) => Response.json(new URL(req.url).pathname === "/json" ? summary(await req.json()) : { message: "Hello, World!" }) });
 console.log(server.port);
 JS
 cat >"$scratch/deno.js" <<'JS'
+const summary = (data) =>
+  ({ count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) });
 Deno.serve({ hostname: "127.0.0.1", port: 0, onListen: ({ port }) => console.log(port) },
-  () => Response.json({ message: "Hello, World!" }));
+  async (req) => Response.json(new URL(req.url).pathname === "/json" ? summary(await req.json()) : { message: "Hello, World!" }));
 JS
+
+python3 - "$scratch/post.lua" <<'PY'
+import json, sys
+items = [{"name": f"item{i}", "value": i, "tags": ["a", "b"]} for i in range(40)]
+body = json.dumps({"items": items}, separators=(",", ":"))
+with open(sys.argv[1], "w") as f:
+    f.write('wrk.method = "POST"\nwrk.headers["Content-Type"] = "application/json"\n')
+    f.write("wrk.body = " + json.dumps(body) + "\n")
+PY
 
 # Peers from npm, once per scratch directory.
 install_peers
@@ -55,9 +85,10 @@ stop_server() {
 }
 trap stop_server EXIT
 
-printf '%-6s %12s %10s\n' runtime "requests/s" "p99"
+printf '%-8s %-6s %12s %10s\n' handler runtime "requests/s" "p99"
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 measure() { # name command...
-  local name="$1" out="$scratch/$1.out" port="" i
+  local name="$1" out="$scratch/$1.out" port="" i handler round
   shift
   "$@" >"$out" 2>"$scratch/$name.err" &
   server_pid=$!
@@ -71,12 +102,19 @@ measure() { # name command...
     stop_server
     return
   fi
-  wrk -t1 -c"$connections" -d"${seconds}s" --latency "http://127.0.0.1:$port/" >"$scratch/$name.wrk"
+  for handler in hello json; do
+    local script=() rps=() p99=()
+    [ "$handler" = json ] && script=(-s "$scratch/post.lua")
+    for ((round = 0; round < rounds; round++)); do
+      wrk -t1 -c"$connections" -d"${seconds}s" --latency "${script[@]}" \
+        "http://127.0.0.1:$port/$handler" >"$scratch/$name.wrk"
+      rps+=("$(awk '/^Requests\/sec:/ {print $2}' "$scratch/$name.wrk")")
+      p99+=("$(awk '$1 == "99%" {print $2}' "$scratch/$name.wrk")")
+    done
+    printf '%-8s %-6s %12s %10s\n' "$handler" "$name" \
+      "$(printf '%s\n' "${rps[@]}" | median)" "$(printf '%s\n' "${p99[@]}" | sort -V | sed -n "$(((rounds + 1) / 2))p")"
+  done
   stop_server
-  local rps p99
-  rps="$(awk '/^Requests\/sec:/ {print $2}' "$scratch/$name.wrk")"
-  p99="$(awk '$1 == "99%" {print $2}' "$scratch/$name.wrk")"
-  printf '%-6s %12s %10s\n' "$name" "$rps" "$p99"
 }
 
 measure qv "$qv" run "$scratch/qv.js"
