@@ -326,3 +326,17 @@ def test_headers_request_and_response_objects(tmp_path):
         [[1, 2, 3], 3, True, "", "TypeError"],
         ["[object Headers]", "[object Request]", "[object Response]"],
     ]
+
+
+def test_a_request_handler_calls_another_service(fresh, serve):
+    script = serve(f"""
+const server = QV.listen("127.0.0.1", 0, async (request) => {{
+  const upstream = await fetch("{fresh.base()}/echo?from=" + encodeURIComponent(request.path));
+  const echoed = await upstream.json();
+  return {{ status: upstream.status, body: echoed.method + " " + echoed.query }};
+}});
+console.log(server.port);
+""")
+    for path in ("/a", "/b"):
+        status, _, body = script.request("GET", path)
+        assert (status, body) == (200, f"GET from=%2F{path[1:]}".encode())
