@@ -167,6 +167,8 @@ void FetchClient::run() {
       curl_.easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
       finish(transfer, code);
     }
+    // The responses of this round were offered quietly: one wake-up for all.
+    events_.wake();
     curl_.multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
   }
   for (auto& transfer : transfers_) {
@@ -287,7 +289,7 @@ void FetchClient::finish(Transfer* transfer, int code) {
 }
 
 void FetchClient::respond(int64_t id, FetchResponse response) {
-  events_.offer(
+  events_.offerQuietly(
       [this, id, response = std::move(response)]() mutable {
         if (inFlight_.erase(id)) deliver_(id, std::move(response));
       },

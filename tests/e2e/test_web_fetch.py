@@ -25,7 +25,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "method": self.command, "query": query, "body": body.decode(),
                 "headers": {k.lower(): v for k, v in self.headers.items()},
             }).encode(), [("Content-Type", "application/json"), ("Set-Cookie", "a=1"),
-                          ("Set-Cookie", "b=2"), ("X-Multi", "one"), ("X-Multi", "two")])
+                          ("Set-Cookie", "b=2"), ("X-Multi", "one"), ("X-Multi", "two"),
+                          ("X-Latin", "caf\u00e9")])
         elif path.startswith("/redirect/"):  # /redirect/<status>/<hops>
             _, _, status, hops = path.split("/")
             target = "/echo" if hops == "0" else f"/redirect/{status}/{int(hops) - 1}"
@@ -125,7 +126,8 @@ const get = await fetch(`${base}/echo?x=1#fragment`, { headers: { "X-Custom": " 
 const echoed = await get.json();
 show([get.status, get.ok, get.statusText, get.url === `${base}/echo?x=1`, get.redirected, get.type,
       echoed.method, echoed.query, echoed.headers["x-custom"], echoed.headers.accept, get.bodyUsed]);
-show([get.headers.get("content-type"), get.headers.get("x-multi"), get.headers.getSetCookie()]);
+show([get.headers.get("content-type"), get.headers.get("x-multi"), get.headers.getSetCookie(),
+      get.headers.get("x-latin").charCodeAt(3)]);
 try { get.headers.set("x", "y"); } catch (e) { show(e.name); }
 try { await get.text(); } catch (e) { show(e.name); }
 const post = await (await fetch(`${base}/echo`, { method: "post", body: JSON.stringify({ a: "é" }),
@@ -147,7 +149,7 @@ show([empty.status, await empty.arrayBuffer().then((b) => b.byteLength)]);
 def test_requests_with_bodies_and_headers(fresh, tmp_path):
     assert run_script(tmp_path, REQUESTS, fresh.base()) == [
         [200, True, "OK", True, False, "basic", "GET", "x=1", "v", "text/test", True],
-        ["application/json", "one, two", ["a=1", "b=2"]],
+        ["application/json", "one, two", ["a=1", "b=2"], 0xE9],  # header bytes are Latin-1
         "TypeError",
         "TypeError",
         ["POST", '{"a":"é"}', "application/json", "10"],

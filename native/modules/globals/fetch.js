@@ -26,7 +26,7 @@
     return text.toLowerCase();
   };
 
-  let headerList, setGuard;
+  let headerList, setGuard, appendReceived;
 
   class Headers {
     #list = []; // [[lower-case name, value], ...] in the order added
@@ -41,6 +41,11 @@
       setGuard = (headers, guard) => {
         headers.#guard = guard;
         return headers;
+      };
+      // A received header line, already split and trimmed by the host (its
+      // bytes as Latin-1 code units); one whose name is not a token is left out.
+      appendReceived = (headers, name, value) => {
+        if (tokenPattern.test(name)) headers.#list.push([name.toLowerCase(), value]);
       };
     }
 
@@ -447,15 +452,18 @@
       const request = new Request(input, init);
       const { signal } = request;
       if (signal.aborted) return reject(signal.reason);
-      const url = new URL(request.url);
-      if (url.protocol !== "http:" && url.protocol !== "https:") {
-        return reject(new TypeError("fetch failed", { cause: new Error(`URL scheme ${url.protocol} is not supported`) }));
+      // The URL is serialised already: its scheme is lower-case, a fragment starts at the first "#".
+      const { url } = request;
+      if (!url.startsWith("http:") && !url.startsWith("https:")) {
+        const scheme = url.slice(0, url.indexOf(":") + 1);
+        return reject(new TypeError("fetch failed", { cause: new Error(`URL scheme ${scheme} is not supported`) }));
       }
-      url.hash = "";
+      const fragment = url.indexOf("#");
       const headers = headerList(request.headers).flat();
       const body = bodies.get(request);
       if (body.bytes !== null) body.used = true;
-      const id = fetchStart(request.method, url.href, headers, body.bytes, request.redirect);
+      const target = fragment < 0 ? url : url.slice(0, fragment);
+      const id = fetchStart(request.method, target, headers, body.bytes, request.redirect);
       inFlight.set(id, { resolve, reject, signal });
       addAbortAlgorithm(signal, () => {
         if (!inFlight.delete(id)) return;
@@ -476,13 +484,7 @@
       return;
     }
     const headers = new Headers();
-    for (let i = 0; i < result.headers.length; i += 2) {
-      try {
-        headers.append(result.headers[i], result.headers[i + 1]);
-      } catch {
-        // a header line that is not a valid header is left out
-      }
-    }
+    for (let i = 0; i < result.headers.length; i += 2) appendReceived(headers, result.headers[i], result.headers[i + 1]);
     pending.resolve(makeResponse({
       type: "basic",
       status: result.status,
