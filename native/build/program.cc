@@ -50,20 +50,19 @@ struct GlobSafeNames {
   std::string testImport;  // the test entry's specifier of the test file
 };
 
-// The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files.
-// A build with an output file keeps them as imports; runs bundle them in.
-bundler::Plugin builtinModulesPlugin(std::string outfile, GlobSafeNames names) {
+// The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files
+// and names glob-unsafe files to the bundler.
+bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names) {
   return {
-      "qv", [outfile = std::move(outfile), names = std::move(names)](bundler::PluginBuild& build) {
+      "qv", [keep = std::move(keep), names = std::move(names)](bundler::PluginBuild& build) {
         build.onResolve(
             "^qv:", "",
-            [outfile, entry = names.entry](
+            [keep, entry = names.entry](
                 const bundler::ResolveArgs& args) -> Result<bundler::ResolveResult> {
               if (!entry.empty() && args.kind == "entry-point" && args.path == kEntryStandIn)
                 return bundler::ResolveResult{entry, "file", false};
               for (std::string_view name : kBuiltinModules) {
-                if (args.path == name)
-                  return bundler::ResolveResult{args.path, "qv", !outfile.empty()};
+                if (args.path == name) return bundler::ResolveResult{args.path, "qv", keep(args)};
               }
               return Error("unknown built-in module " + quote(args.path));
             });
@@ -87,6 +86,10 @@ bundler::Plugin builtinModulesPlugin(std::string outfile, GlobSafeNames names) {
 }
 
 }  // namespace
+
+bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep) {
+  return builtinPlugin(std::move(keep), {});
+}
 
 std::string_view extensionOf(std::string_view path) {
   size_t dot = path.rfind('.');
@@ -181,7 +184,9 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
     options.outfile = absoluteOutfile;
     options.write = true;
   }
-  options.plugins = {builtinModulesPlugin(absoluteOutfile, std::move(globSafe))};
+  bool keep = !absoluteOutfile.empty();
+  options.plugins = {
+      builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; }, std::move(globSafe))};
   return options;
 }
 
@@ -199,13 +204,12 @@ Result<std::string> bundle(const std::string& entry, const std::string& outfile,
   return std::move(result->outputFiles.front().contents);
 }
 
-namespace {
-
-// A program made by the bundler: its output with the inline map taken off.
 Program bundlerProgram(std::string output) {
   std::string sourceMap = takeInlineSourceMap(output);
   return Program{std::move(output), std::move(sourceMap)};
 }
+
+namespace {
 
 Result<Program> bundleProgram(const std::string& entry, bool test) {
   auto output = bundle(entry, "", test);

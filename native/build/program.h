@@ -1,6 +1,7 @@
 // Program loading: turns a source file into one program text and runs it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,19 @@
 #include "engine/session.h"
 
 namespace qv {
+
+// Decides whether an import of a built-in module ("qv:fs", "qv:web",
+// "qv:test") stays an import in the output rather than being bundled in.
+using KeepBuiltinImport = std::function<bool(const bundler::ResolveArgs&)>;
+
+// The options of every build of entry: the built-in modules (kept as imports
+// exactly when an output file is given), the project's module aliases and, for
+// a test run, the generated test entry.
+Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
+                                           bool test);
+
+// The plugin that serves the built-in modules from embedded files.
+bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep);
 
 // Loads file and evaluates it in a fresh engine session.
 MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test);
@@ -26,6 +40,9 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
 
 // Bundles entry; with an output file the bundle is written there and the text is empty.
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);
+
+// A program made by the bundler: its output with the inline map taken off.
+Program bundlerProgram(std::string output);
 
 // The extension of path: from the last "." after the last "/" or "\", or empty.
 std::string_view extensionOf(std::string_view path);

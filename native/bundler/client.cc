@@ -222,6 +222,7 @@ std::vector<std::string> buildFlags(const BuildOptions& options) {
   if (options.bundle) flags.push_back("--bundle");
   if (!options.outfile.empty()) flags.push_back("--outfile=" + options.outfile);
   appendSourcemapFlags(options.sourcemap, flags);
+  if (!options.outdir.empty()) flags.push_back("--outdir=" + options.outdir);
   if (!options.mainFields.empty())
     flags.push_back("--main-fields=" + joinText(options.mainFields, ","));
   if (!options.conditions.empty())
@@ -258,8 +259,9 @@ Result<Value> buildRequest(const BuildOptions& options, int32_t key, const Hooks
     workingDir = *cwd;
   }
   Value entries = Value::array();
-  for (const std::string& entry : options.entryPoints) {
-    entries.push(Value::array({Value::string(""), Value::string(entry)}));
+  for (size_t i = 0; i < options.entryPoints.size(); i++) {
+    std::string name = i < options.entryNames.size() ? options.entryNames[i] : "";
+    entries.push(Value::array({Value::string(name), Value::string(options.entryPoints[i])}));
   }
   Value request = Value::object()
                       .set("command", Value::string("build"))

@@ -113,6 +113,8 @@ struct BuildOptions {
   std::string target;    // "es2022"
   std::string logLevel = "silent";
   std::vector<std::string> entryPoints;
+  std::vector<std::string>
+      entryNames;  // output names of entryPoints by position; empty: from paths
   std::optional<StdinEntry> stdinEntry;
   std::vector<std::string> mainFields;
   std::vector<std::string> conditions;
@@ -120,6 +122,7 @@ struct BuildOptions {
   std::map<std::string, std::string> aliases;  // module name -> path
   std::vector<Plugin> plugins;
   std::string outfile;
+  std::string outdir;  // the output files' directory when a build has several
   bool write = false;
   std::string sourcemap;   // "inline": the map ends the output as a comment; empty: none
   std::string workingDir;  // empty: the process's working directory

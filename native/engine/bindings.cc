@@ -4,6 +4,7 @@
 
 #include "base/embedded.h"
 #include "base/file.h"
+#include "engine/session.h"
 #include "engine/stack_mapper.h"
 #include "engine/value.h"
 #include "http/host.h"
@@ -15,8 +16,9 @@ namespace qv {
 
 namespace {
 
-// print(toError, text): one line on standard error or standard output. Stacks
-// in it name the original files of a bundled program.
+// print(toError, text): one line on standard error or standard output, or for
+// the session's console sink when it has one. Stacks in it name the original
+// files of a bundled program.
 JSValue print(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int toError = JS_ToBool(ctx, argv[0]);
   if (toError < 0) return JS_EXCEPTION;
@@ -24,6 +26,10 @@ JSValue print(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   if (StackMapper* mapper = StackMapper::of(ctx)) mapper->rewrite(line);
   line += '\n';
+  if (ConsoleSink* sink = sessionConsole()) {
+    sink->write(toError, line);
+    return JS_UNDEFINED;
+  }
   platform::writeStandard(toError ? stderr : stdout, line);
   return JS_UNDEFINED;
 }

@@ -80,12 +80,54 @@ MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
   return std::nullopt;
 }
 
+// Loads an imported module from the session's module table.
+JSModuleDef* loadModule(JSContext* ctx, const char* name, void* opaque) {
+  const ModuleTable& modules = *static_cast<const ModuleTable*>(opaque);
+  auto it = modules.find(std::string_view(name));
+  if (it == modules.end()) {
+    JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
+    return nullptr;
+  }
+  const ImportableModule& module = it->second;
+  JSValue compiled = module.bytecode
+                         ? JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(module.code.data()),
+                                         module.code.size(), JS_READ_OBJ_BYTECODE)
+                         : JS_Eval(ctx, module.code.c_str(), module.code.size(), name,
+                                   JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  if (JS_IsException(compiled)) return nullptr;
+  // The runtime keeps the module; the value is only a handle to it.
+  auto* definition = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(compiled));
+  JS_FreeValue(ctx, compiled);
+  return definition;
+}
+
+// The console sink of the session on this thread: a session runs on one
+// thread from start to end.
+thread_local ConsoleSink* currentConsole = nullptr;
+
+// Makes console the current thread's sink for as long as it lives.
+class ConsoleScope {
+ public:
+  explicit ConsoleScope(ConsoleSink* console) : previous_(std::exchange(currentConsole, console)) {}
+  ConsoleScope(const ConsoleScope&) = delete;
+  ConsoleScope& operator=(const ConsoleScope&) = delete;
+  ~ConsoleScope() { currentConsole = previous_; }
+
+ private:
+  ConsoleSink* previous_;
+};
+
 // Runs the program in a new session; stacks that the program prints go
 // through mapper once the program's file name is known.
 MaybeError runSession(const std::string& scriptName, const std::string& program,
-                      const std::vector<std::string>& scriptArgs, StackMapper& mapper) {
+                      const std::vector<std::string>& scriptArgs, const SessionSetup& setup,
+                      StackMapper& mapper) {
   Session session;
   if (!session.open()) return Error("could not initialize QuickJS");
+  if (setup.modules) {
+    JS_SetModuleLoaderFunc(session.rt, nullptr, loadModule,
+                           const_cast<ModuleTable*>(setup.modules));
+  }
   JSContext* ctx = session.ctx;
   session.host = std::make_shared<HttpHost>(ctx);
   JS_SetContextOpaque(ctx, session.host.get());
@@ -93,7 +135,7 @@ MaybeError runSession(const std::string& scriptName, const std::string& program,
   if (MaybeError err = runBootstrap(ctx, *session.host)) return err;
   Result<std::string> path = platform::absolutePath(scriptName);
   if (!path) return path.error();
-  mapper.setProgramFile(*path);
+  mapper.setProgramFile(setup.mappedModule.empty() ? *path : setup.mappedModule);
   mapper.attach(session.rt);
   session.program = JsValue(
       ctx, JS_Eval(ctx, program.c_str(), program.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
@@ -105,11 +147,14 @@ MaybeError runSession(const std::string& scriptName, const std::string& program,
 }  // namespace
 
 MaybeError evalProgram(const std::string& scriptName, const Program& program,
-                       const std::vector<std::string>& scriptArgs) {
+                       const std::vector<std::string>& scriptArgs, const SessionSetup& setup) {
+  ConsoleScope console(setup.console);
   StackMapper mapper(program.sourceMap);
-  MaybeError err = runSession(scriptName, program.text, scriptArgs, mapper);
+  MaybeError err = runSession(scriptName, program.text, scriptArgs, setup, mapper);
   if (err) return mapper.rewrite(std::move(*err));
   return std::nullopt;
 }
+
+ConsoleSink* sessionConsole() { return currentConsole; }
 
 }  // namespace qv

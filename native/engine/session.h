@@ -1,7 +1,10 @@
 // The engine session: runs one program text to its end.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -16,7 +19,36 @@ struct Program {
   std::string sourceMap;
 };
 
+// Takes a session's console lines in place of the process's standard streams.
+// Called on the session's engine thread.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  // One line, its line feed included, for standard error (toError) or output.
+  virtual void write(bool toError, std::string_view line) = 0;
+};
+
+// A module that a program may import by its exact name: source text, or
+// engine bytecode that was compiled under that name.
+struct ImportableModule {
+  std::string code;
+  bool bytecode = false;
+};
+using ModuleTable = std::map<std::string, ImportableModule, std::less<>>;
+
+struct SessionSetup {
+  ConsoleSink* console = nullptr;        // null: standard output and error
+  const ModuleTable* modules = nullptr;  // null: the program imports nothing
+  // The module whose positions the program's source map describes, by its
+  // name; empty: the program itself.
+  std::string mappedModule;
+};
+
 MaybeError evalProgram(const std::string& scriptName, const Program& program,
-                       const std::vector<std::string>& scriptArgs);
+                       const std::vector<std::string>& scriptArgs, const SessionSetup& setup = {});
+
+// The console sink of the session running on this thread; null when it
+// writes to the standard streams.
+ConsoleSink* sessionConsole();
 
 }  // namespace qv

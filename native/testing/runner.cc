@@ -1,11 +1,41 @@
 #include "testing/runner.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "build/program.h"
+#include "build/test_batch.h"
+#include "engine/session.h"
 #include "testing/discovery.h"
+#include "testing/ordered_output.h"
 
 namespace qv {
+
+namespace {
+
+// Runs one test file in a fresh engine session whose console is console.
+MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSink& console) {
+  switch (program.kind) {
+    case TestProgram::Kind::kFailed:
+      return program.error;
+    case TestProgram::Kind::kBatched: {
+      BatchedSession session = batchedSession(program.absolutePath, std::move(program.code));
+      return evalProgram(
+          session.entryName, session.entry, {},
+          {.console = &console, .modules = &session.modules, .mappedModule = program.absolutePath});
+    }
+    case TestProgram::Kind::kSeparate:
+      break;
+  }
+  auto code = loadProgram(file, true);
+  if (!code) return code.error();
+  SessionSetup setup;
+  setup.console = &console;
+  return evalProgram(file, *code, {}, setup);
+}
+
+}  // namespace
 
 MaybeError testFiles(const std::vector<std::string>& args) {
   std::vector<std::string> files = args;
@@ -15,12 +45,31 @@ MaybeError testFiles(const std::vector<std::string>& args) {
     if (found->empty()) return Error("no test files found (use *.test.ts or pass a filename)");
     files = std::move(*found);
   }
+  std::vector<TestProgram> programs = bundleTests(files);
+
+  // Files run side by side, one engine each, as many at a time as there are
+  // processors; their output is printed in file order, each file's together.
+  std::vector<std::string> headings;
+  for (const std::string& file : files) headings.push_back(file + "\n");
+  OrderedOutput output(std::move(headings), writeToStandardStreams);
+  std::vector<MaybeError> results(files.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+      results[i] = runTestFile(files[i], programs[i], output.slot(i));
+      output.finish(i);
+    }
+  };
+  size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files.size());
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 1; i < workers; i++) threads.emplace_back(work);
+    work();
+  }
+
   std::vector<Error> failures;
-  for (const std::string& file : files) {
-    std::fputs((file + "\n").c_str(), stdout);
-    // The path shows before the file's own output, even when a test never ends.
-    std::fflush(stdout);
-    if (auto err = execute(file, {}, true)) failures.push_back(Error::wrap(file, *err));
+  for (size_t i = 0; i < files.size(); i++) {
+    if (results[i]) failures.push_back(Error::wrap(files[i], *results[i]));
   }
   if (failures.empty()) return std::nullopt;
   return Error::join(failures);

@@ -1,7 +1,7 @@
-// Build-time tool: compiles a classic script to engine bytecode, so that qv
-// loads it at start-up without parsing it.
+// Build-time tool: compiles a classic script (or, with --module, an ES
+// module) to engine bytecode, so that qv loads it without parsing it.
 //
-//   bytecode_compiler <script.js> <output> <file name recorded in the bytecode>
+//   bytecode_compiler [--module] <script.js> <output> <name recorded in the bytecode>
 #include <quickjs.h>
 
 #include <cstdio>
@@ -27,7 +27,12 @@ struct ContextDeleter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: bytecode_compiler <script.js> <output> <file name>");
+  bool module = argc > 1 && std::string(argv[1]) == "--module";
+  if (module) {
+    argc--;
+    argv++;
+  }
+  if (argc != 4) return fail("usage: bytecode_compiler [--module] <script.js> <output> <name>");
   std::ifstream input(argv[1], std::ios::binary);
   if (!input) return fail(std::string("cannot read ") + argv[1]);
   std::string source{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
@@ -35,8 +40,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
   std::unique_ptr<JSContext, ContextDeleter> ctx(JS_NewContext(rt.get()));
   if (!ctx) return fail("cannot create an engine context");
-  JSValue function = JS_Eval(ctx.get(), source.c_str(), source.size(), argv[3],
-                             JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
+  JSValue function =
+      JS_Eval(ctx.get(), source.c_str(), source.size(), argv[3],
+              (module ? JS_EVAL_TYPE_MODULE : JS_EVAL_TYPE_GLOBAL) | JS_EVAL_FLAG_COMPILE_ONLY);
   if (JS_IsException(function)) {
     JSValue exception = JS_GetException(ctx.get());
     const char* text = JS_ToCString(ctx.get(), exception);

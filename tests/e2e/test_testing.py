@@ -239,3 +239,53 @@ def test_many_files_share_one_bundler_process(tmp_path):
     assert (process.returncode, stderr) == (0, "")
     assert stdout.count("  pass wait\n") == files
     assert len(seen) == 1, seen
+
+
+def test_files_running_side_by_side_print_in_file_order_each_in_a_fresh_engine(tmp_path):
+    # The first file outlasts the others, which run meanwhile: their lines must
+    # still follow its own, each file's lines together, on both streams.
+    slow = ('import { test } from "qv:test";\n'
+            'globalThis.seen = (globalThis.seen ?? 0) + 1;\n'
+            'test("slow", async () => {\n'
+            '  console.log("slow start");\n'
+            '  await new Promise((r) => setTimeout(r, 300));\n'
+            '  console.error("slow warn");\n'
+            '  console.log("slow end", globalThis.seen);\n'
+            '});\n')
+    quick = ('import { test, equal } from "qv:test";\n'
+             'globalThis.seen = (globalThis.seen ?? 0) + 1;\n'
+             'console.log("load %s");\n'
+             'test("%s", () => { console.error("warn %s"); equal(globalThis.seen, 1); });\n')
+    files = {"a.test.js": slow}
+    files.update({f"q{i}.test.js": quick % (i, i, i) for i in range(6)})
+    write(tmp_path, files)
+    result = qv_test(tmp_path)
+    assert (result.returncode, result.stderr) == (
+        0, "slow warn\n" + "".join(f"warn {i}\n" for i in range(6)))
+    assert result.stdout == ("a.test.js\nslow start\nslow end 1\n  pass slow\n" +
+                             "".join(f"q{i}.test.js\nload {i}\n  pass {i}\n" for i in range(6)))
+    # Both streams into one pipe show the interleaving a file made.
+    merged = subprocess.run([os.path.abspath(QV_BIN), "test"], cwd=tmp_path, timeout=60,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    assert merged.stdout == ("a.test.js\nslow start\nslow warn\nslow end 1\n  pass slow\n" +
+                             "".join(f"q{i}.test.js\nload {i}\nwarn {i}\n  pass {i}\n"
+                                     for i in range(6)))
+
+
+def test_a_file_that_fails_to_bundle_is_reported_alone_and_the_others_run(tmp_path):
+    write(tmp_path, {
+        "a.test.ts": PASSING % "a",
+        "b.test.ts": 'import { test } from "qv:test";\nimport "./missing";\ntest("b", () => {});\n',
+        "c.test.cjs": 'const { test } = require("qv:test");\ntest("c", () => {});\n',
+        "d.test.ts": 'import { test } from "qv:test";\nimport { v } from "./shared";\n'
+                     'test("d " + v, () => {});\n',
+        "shared.ts": 'export const v: string = "shared";\n',
+    })
+    result = qv_test(tmp_path)
+    assert result.returncode == 1
+    assert result.stdout == ("a.test.ts\n  pass a\nb.test.ts\nc.test.cjs\n  pass c\n"
+                             "d.test.ts\n  pass d shared\n")
+    assert result.stderr == ('qv: b.test.ts: \u2718 [ERROR] Could not resolve "./missing"\n\n'
+                             '    b.test.ts:2:7:\n'
+                             '      2 \u2502 import "./missing";\n'
+                             '        \u2575        ~~~~~~~~~~~\n')

@@ -1,0 +1,117 @@
+#include "build/test_batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "base/embedded.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "build/program.h"
+#include "bundler/client.h"
+#include "platform/system.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kTestModule = "qv:test";
+
+// A directory that can hold no input, so no output name can collide with one;
+// nothing is written there.
+constexpr std::string_view kOutputDir = "/dev/null/qv-tests";
+
+// Files that one build can bundle: those with the same module aliases.
+struct Group {
+  bundler::BuildOptions options;  // of the first file; its entry points are replaced
+  std::vector<size_t> files;      // indexes into the file list
+  std::vector<std::string> entries;
+};
+
+std::string aliasKey(const bundler::BuildOptions& options) {
+  std::string key;
+  for (const auto& [name, path] : options.aliases) key += name + '\0' + path + '\0';
+  return key;
+}
+
+// Builds one group; fills the programs of its files, or leaves them kSeparate.
+void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
+  bundler::BuildOptions options = std::move(group.options);
+  options.entryPoints = group.entries;
+  options.entryNames.clear();
+  for (size_t i = 0; i < group.entries.size(); i++) options.entryNames.push_back(std::to_string(i));
+  options.outdir = kOutputDir;
+  auto required = std::make_shared<std::atomic<bool>>(false);
+  options.plugins = {builtinModulesPlugin([required](const bundler::ResolveArgs& args) {
+    if (args.path != kTestModule) return false;
+    if (args.kind == "import-statement" || args.kind == "dynamic-import") return true;
+    *required = true;
+    return false;
+  })};
+  auto result = bundler::build(options);
+  if (!result || !result->errors.empty() || *required) return;
+
+  std::map<std::string, std::string> outputs;
+  for (bundler::OutputFile& file : result->outputFiles) {
+    outputs[file.path] = std::move(file.contents);
+  }
+  std::map<std::string, size_t> entryIndex;
+  for (size_t i = 0; i < group.entries.size(); i++) entryIndex.emplace(group.entries[i], i);
+  for (size_t file : group.files) {
+    // entries holds each path once; files may name one path twice.
+    size_t entry = entryIndex.at(programs[file].absolutePath);
+    auto output = outputs.find(joinPath(std::string(kOutputDir), std::to_string(entry) + ".js"));
+    if (output == outputs.end()) continue;
+    programs[file].kind = TestProgram::Kind::kBatched;
+    programs[file].code = bundlerProgram(output->second);
+  }
+}
+
+}  // namespace
+
+std::vector<TestProgram> bundleTests(const std::vector<std::string>& files) {
+  std::vector<TestProgram> programs(files.size());
+  std::map<std::string, Group> groups;
+  for (size_t i = 0; i < files.size(); i++) {
+    auto options = buildOptions(files[i], "", false);
+    if (!options) {
+      programs[i].kind = TestProgram::Kind::kFailed;
+      programs[i].error = options.error();
+      continue;
+    }
+    auto absolutePath = platform::absolutePath(files[i]);
+    if (!absolutePath) continue;
+    std::string absolute = std::move(*absolutePath);
+    // The entry names the file in a JSON string, which holds only UTF-8; the
+    // bundler reads a "*" in an entry point as a glob pattern.
+    if (!isValidUtf8(absolute) || absolute.find('*') != std::string::npos) continue;
+    programs[i].absolutePath = absolute;
+    Group& group = groups[aliasKey(*options)];
+    if (group.files.empty()) group.options = std::move(*options);
+    group.files.push_back(i);
+    if (std::find(group.entries.begin(), group.entries.end(), absolute) == group.entries.end()) {
+      group.entries.push_back(absolute);
+    }
+  }
+  for (auto& [key, group] : groups) bundleGroup(group, programs);
+  return programs;
+}
+
+BatchedSession batchedSession(const std::string& absoluteFile, Program code) {
+  std::string literal =
+      nlohmann::json(absoluteFile).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  BatchedSession session;
+  // The entry's name only has to differ from the file's, which its bundle keeps.
+  session.entryName = absoluteFile + "#qv-test";
+  session.entry.text = "import " + literal + "; import { runTests } from '" +
+                       std::string(kTestModule) + "'; await runTests();";
+  session.entry.sourceMap = std::move(code.sourceMap);
+  session.modules[absoluteFile] = {std::move(code.text), false};
+  session.modules[std::string(kTestModule)] = {
+      std::string(requireEmbeddedFile("modules/test.js.bytecode")), true};
+  return session;
+}
+
+}  // namespace qv
