@@ -1,26 +1,70 @@
 #!/usr/bin/env bash
-# Wall time of running 100 small test files: `qv test` against `node --test`,
+# Wall time of running many small test files: `qv test` against `node --test`,
 # `bun test` and `deno test` on equivalent files written here for each runner.
+# Variants: "plain" (100 files, each one test comparing two numbers), "many"
+# (the same with 300 files) and "helper" (100 files that all import one shared
+# helper module of a few hundred lines).
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
 #
-# Usage: bench/test_runner.sh [runs]
+# Target: qv within 2x of the fastest runner.
+#
+# Usage: bench/test_runner.sh [runs] [plain|many|helper]
 # Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
 # directory, e.g. to keep the npm installation between runs).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-10}"
-files=100
+variant="${2:-plain}"
+case "$variant" in
+  plain | helper) files=100 ;;
+  many) files=300 ;;
+  *) echo "unknown variant $variant (plain, many, helper)" >&2; exit 1 ;;
+esac
 source "$root/bench/common.sh"
 bench_setup tests hyperfine python3
 
+# The shared helper: a table of records and functions over it, typed where the
+# runner reads TypeScript.
+write_helper() { # file typed
+  local file="$1" typed="$2" i
+  {
+    if [ "$typed" = yes ]; then
+      echo 'export interface Row { id: number; name: string; score: number; tags: string[] }'
+      echo 'export const rows: Row[] = ['
+    else
+      echo 'export const rows = ['
+    fi
+    for ((i = 0; i < 200; i++)); do
+      echo "  { id: $i, name: \"row$i\", score: $((i * 7 % 101)), tags: [\"t$((i % 5))\", \"g$((i % 3))\"] },"
+    done
+    echo '];'
+    for ((i = 0; i < 60; i++)); do
+      if [ "$typed" = yes ]; then
+        echo "export function stat$i(list: Row[] = rows): number {"
+      else
+        echo "export function stat$i(list = rows) {"
+      fi
+      echo "  return list.filter((r) => r.tags.includes(\"t$((i % 5))\")).reduce((s, r) => s + r.score * $i, 0) % 1000;"
+      echo "}"
+    done
+  } >"$file"
+}
+
 # One directory of test files per runner, each file one test comparing two numbers.
 write_suite() { # dir extension header check
-  local dir="$scratch/suites/$1" i
+  local dir="$scratch/suites/$1" i header="$3" check="$4"
   rm -rf "$dir" && mkdir -p "$dir"
+  if [ "$variant" = helper ]; then
+    local typed=no
+    [ "$2" = ts ] && typed=yes
+    write_helper "$dir/helper.$2" "$typed"
+    header="$header import { stat7 } from \"./helper.$2\";"
+    check="${check//N + 1)/N + 1 + stat7() * 0)}"
+  fi
   for ((i = 0; i < files; i++)); do
-    printf '%s\n%s\n' "$3" "${4//N/$i}" >"$dir/t$i.test.$2"
+    printf '%s\n%s\n' "$header" "${check//N/$i}" >"$dir/t$i.test.$2"
   done
 }
 write_suite qv ts 'import { test, equal } from "qv:test";' \
@@ -57,15 +101,17 @@ args=()
 for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
 hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
 
-python3 - "$scratch/results.json" "$files" <<'EOF'
+python3 - "$scratch/results.json" "$files" "$variant" <<'EOF'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 medians = {r["command"]: statistics.median(r["times"]) for r in results}
 qv = medians["qv"]
-print(f"\n{sys.argv[2]} test files, median wall time:")
+print(f"\n{sys.argv[2]} test files ({sys.argv[3]}), median wall time:")
 for name, median in medians.items():
     ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.2f}x"
     print(f"  {name:5s} {median * 1000:8.1f} ms{ratio}")
+fastest = min((m, n) for n, m in medians.items() if n != "qv")
+print(f"qv / fastest peer ({fastest[1]}) = {qv / fastest[0]:.2f}  (target <= 2)")
 EOF
 
 # Where qv's time goes: CPU samples of one run, split between qv itself (engine
