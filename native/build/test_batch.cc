@@ -19,9 +19,11 @@ namespace {
 
 constexpr std::string_view kTestModule = "qv:test";
 
-// A directory that can hold no input, so no output name can collide with one;
-// nothing is written there.
-constexpr std::string_view kOutputDir = "/dev/null/qv-tests";
+// Output names: "<prefix><entry index>.js" in the working directory, where
+// nothing is written. Source maps name their sources relative to the outputs,
+// and so relative to the working directory, as a single build's do. An input
+// of the same name would fail the batch, and its files would be built alone.
+constexpr std::string_view kOutputPrefix = "qv-test-entry-";
 
 // Files that one build can bundle: those with the same module aliases.
 struct Group {
@@ -41,8 +43,12 @@ void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
   bundler::BuildOptions options = std::move(group.options);
   options.entryPoints = group.entries;
   options.entryNames.clear();
-  for (size_t i = 0; i < group.entries.size(); i++) options.entryNames.push_back(std::to_string(i));
-  options.outdir = kOutputDir;
+  for (size_t i = 0; i < group.entries.size(); i++) {
+    options.entryNames.push_back(std::string(kOutputPrefix) + std::to_string(i));
+  }
+  auto workingDir = platform::absolutePath(".");
+  if (!workingDir) return;
+  options.outdir = *workingDir;
   auto required = std::make_shared<std::atomic<bool>>(false);
   options.plugins = {builtinModulesPlugin([required](const bundler::ResolveArgs& args) {
     if (args.path != kTestModule) return false;
@@ -62,7 +68,8 @@ void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
   for (size_t file : group.files) {
     // entries holds each path once; files may name one path twice.
     size_t entry = entryIndex.at(programs[file].absolutePath);
-    auto output = outputs.find(joinPath(std::string(kOutputDir), std::to_string(entry) + ".js"));
+    auto output = outputs.find(
+        joinPath(*workingDir, std::string(kOutputPrefix) + std::to_string(entry) + ".js"));
     if (output == outputs.end()) continue;
     programs[file].kind = TestProgram::Kind::kBatched;
     programs[file].code = bundlerProgram(output->second);
