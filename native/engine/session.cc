@@ -7,20 +7,16 @@
 #include "engine/bindings.h"
 #include "engine/event_loop.h"
 #include "engine/rejections.h"
+#include "engine/runtime.h"
 #include "engine/stack_mapper.h"
 #include "engine/timers.h"
 #include "engine/value.h"
 #include "http/host.h"
-#include "platform/stack.h"
 #include "platform/system.h"
 
 namespace qv {
 
 namespace {
-
-// Native stack kept free below the engine's limit, as a share of what the
-// thread has left: frames between two of the engine's checks, and sanitizers.
-constexpr std::size_t kStackReserveDivisor = 4;
 
 // Everything an engine session owns, torn down in a fixed order on every exit:
 // the program value, the bridge, the HTTP host's shutdown, timers and
@@ -44,15 +40,11 @@ class Session {
 
   // Creates the runtime and the context with the session's settings.
   bool open() {
-    rt = JS_NewRuntime();
+    rt = newScriptRuntime();
     if (!rt) return false;
 #ifndef NDEBUG
     JS_SetDumpFlags(rt, JS_DUMP_LEAKS);
 #endif
-    if (std::size_t room = platform::stackRoom()) {
-      JS_SetMaxStackSize(rt, room - room / kStackReserveDivisor);
-    }
-    JS_SetMemoryLimit(rt, 0);
     JS_SetCanBlock(rt, true);
     rejections.track(rt);
     ctx = JS_NewContext(rt);

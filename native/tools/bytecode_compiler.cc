@@ -1,14 +1,21 @@
 // Build-time tool: compiles a classic script (or, with --module, an ES
 // module) to engine bytecode, so that qv loads it without parsing it.
 //
-//   bytecode_compiler [--module] <script.js> <output> <name recorded in the bytecode>
+//   bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name recorded in the bytecode>
+//
+// --strip leaves out the source text and the debug information (line tables,
+// variable names of closures stay), --gzip compresses the output as one gzip stream.
 #include <quickjs.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,40 +31,80 @@ struct ContextDeleter {
   void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
 };
 
+// One gzip stream of data at the best compression; the header carries no time,
+// so equal input gives equal output.
+bool gzip(std::string_view data, std::string& out) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  out.resize(deflateBound(&stream, data.size()) + 64);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return status == Z_STREAM_END;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool module = argc > 1 && std::string(argv[1]) == "--module";
-  if (module) {
-    argc--;
-    argv++;
+  bool module = false;
+  bool strip = false;
+  bool compress = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--module") == 0) {
+      module = true;
+    } else if (std::strcmp(argv[i], "--strip") == 0) {
+      strip = true;
+    } else if (std::strcmp(argv[i], "--gzip") == 0) {
+      compress = true;
+    } else {
+      positional.emplace_back(argv[i]);
+    }
   }
-  if (argc != 4) return fail("usage: bytecode_compiler [--module] <script.js> <output> <name>");
-  std::ifstream input(argv[1], std::ios::binary);
-  if (!input) return fail(std::string("cannot read ") + argv[1]);
+  if (positional.size() != 3) {
+    return fail("usage: bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name>");
+  }
+  const std::string& scriptPath = positional[0];
+  const std::string& outputPath = positional[1];
+  std::ifstream input(scriptPath, std::ios::binary);
+  if (!input) return fail("cannot read " + scriptPath);
   std::string source{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 
   std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
+  // Large scripts nest deeply; the main thread's stack is the only limit here.
+  JS_SetMaxStackSize(rt.get(), 0);
   std::unique_ptr<JSContext, ContextDeleter> ctx(JS_NewContext(rt.get()));
   if (!ctx) return fail("cannot create an engine context");
   JSValue function =
-      JS_Eval(ctx.get(), source.c_str(), source.size(), argv[3],
+      JS_Eval(ctx.get(), source.c_str(), source.size(), positional[2].c_str(),
               (module ? JS_EVAL_TYPE_MODULE : JS_EVAL_TYPE_GLOBAL) | JS_EVAL_FLAG_COMPILE_ONLY);
   if (JS_IsException(function)) {
     JSValue exception = JS_GetException(ctx.get());
     const char* text = JS_ToCString(ctx.get(), exception);
-    std::string message = std::string(argv[1]) + ": " + (text ? text : "does not compile");
+    std::string message = scriptPath + ": " + (text ? text : "does not compile");
     JS_FreeCString(ctx.get(), text);
     JS_FreeValue(ctx.get(), exception);
     return fail(message);
   }
+  int flags = JS_WRITE_OBJ_BYTECODE;
+  if (strip) flags |= JS_WRITE_OBJ_STRIP_SOURCE | JS_WRITE_OBJ_STRIP_DEBUG;
   size_t size = 0;
-  uint8_t* bytes = JS_WriteObject(ctx.get(), &size, function, JS_WRITE_OBJ_BYTECODE);
+  uint8_t* bytes = JS_WriteObject(ctx.get(), &size, function, flags);
   JS_FreeValue(ctx.get(), function);
   if (!bytes) return fail("cannot serialise the bytecode");
-  std::ofstream output(argv[2], std::ios::binary | std::ios::trunc);
-  output.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  std::string bytecode(reinterpret_cast<const char*>(bytes), size);
   js_free(ctx.get(), bytes);
-  if (!output.flush()) return fail(std::string("cannot write ") + argv[2]);
+
+  std::string compressed;
+  if (compress && !gzip(bytecode, compressed)) return fail("cannot compress the bytecode");
+  const std::string& data = compress ? compressed : bytecode;
+  std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
+  output.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!output.flush()) return fail("cannot write " + outputPath);
   return 0;
 }

@@ -1,0 +1,101 @@
+#include "language/assets.h"
+
+#include <zlib.h>
+
+#include <utility>
+
+#include "base/embedded.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kArchiveName = "language/lib.zip";
+constexpr std::string_view kBytecodeName = "language/typescript.js.bytecode.gz";
+
+Error zipError(std::string_view context, zip_error_t* error) {
+  Error result = Error(std::string(context) + ": " + zip_error_strerror(error));
+  zip_error_fini(error);
+  return result;
+}
+
+}  // namespace
+
+Result<LibraryArchive> LibraryArchive::open() {
+  std::string_view bytes = requireEmbeddedFile(kArchiveName);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return zipError("open library archive", &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    return zipError("open library archive", &error);
+  }
+  zip_error_fini(&error);
+  return LibraryArchive(archive);
+}
+
+LibraryArchive::LibraryArchive(LibraryArchive&& other) noexcept
+    : archive_(std::exchange(other.archive_, nullptr)) {}
+
+LibraryArchive::~LibraryArchive() {
+  if (archive_) zip_discard(archive_);
+}
+
+bool LibraryArchive::has(const std::string& name) const {
+  return zip_name_locate(archive_, name.c_str(), 0) >= 0;
+}
+
+Result<std::optional<std::string>> LibraryArchive::read(const std::string& name) const {
+  zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+  if (index < 0) return std::optional<std::string>();
+  auto entry = static_cast<zip_uint64_t>(index);
+  zip_stat_t stat;
+  if (zip_stat_index(archive_, entry, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    return Error("read library entry " + name + ": " + zip_strerror(archive_));
+  }
+  zip_file_t* file = zip_fopen_index(archive_, entry, 0);
+  if (!file) return Error("read library entry " + name + ": " + zip_strerror(archive_));
+  std::string text(stat.size, '\0');
+  zip_int64_t got = zip_fread(file, text.data(), text.size());
+  std::string message = got < 0 ? zip_file_strerror(file) : "";
+  zip_fclose(file);
+  if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+    return Error("read library entry " + name + ": " + (message.empty() ? "short read" : message));
+  }
+  return std::optional<std::string>(std::move(text));
+}
+
+Result<std::string> gunzip(std::string_view data) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return Error("gzip: cannot start the decompressor");
+  std::string out;
+  // The stream's last four bytes hold its size modulo 4 GiB: a good first guess.
+  if (data.size() >= 4) {
+    auto byte = [&](size_t k) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(data[k]));
+    };
+    size_t n = data.size();
+    out.resize(byte(n - 4) | byte(n - 3) << 8 | byte(n - 2) << 16 | byte(n - 1) << 24);
+  }
+  if (out.empty()) out.resize(1 << 16);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (stream.total_out == out.size()) out.resize(out.size() * 2);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    status = inflate(&stream, Z_NO_FLUSH);
+  }
+  std::string message = stream.msg ? stream.msg : "unexpected end of stream";
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return Error("gzip: " + message);
+  return out;
+}
+
+Result<std::string> compilerBytecode() { return gunzip(requireEmbeddedFile(kBytecodeName)); }
+
+}  // namespace qv

@@ -1,0 +1,69 @@
+#include "language/compiler_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "base/embedded.h"
+#include "base/scratch_dir.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kLib = "/__qv_typescript__";
+
+class CompilerHostTest : public ::testing::Test {
+ protected:
+  CompilerHostTest()
+      : archive_(LibraryArchive::open().value()),
+        host_(kLib, archive_, requireEmbeddedFile("starter/qv.d.ts")) {}
+
+  TestScratchDir scratch_;
+  LibraryArchive archive_;
+  CompilerHost host_;
+};
+
+TEST_F(CompilerHostTest, LibraryDirectoryLivesInTheArchive) {
+  EXPECT_EQ(host_.kind(kLib), 2);
+  EXPECT_EQ(host_.kind(std::string(kLib) + "/qv.d.ts"), 1);
+  EXPECT_EQ(host_.kind(std::string(kLib) + "/lib.es5.d.ts"), 1);
+  EXPECT_EQ(host_.kind(std::string(kLib) + "/typescript.js"), 0);
+  EXPECT_EQ(host_.kind("/__QV_TYPESCRIPT__/lib.es5.d.ts"), 0);
+  EXPECT_EQ(**host_.read(std::string(kLib) + "/qv.d.ts"), requireEmbeddedFile("starter/qv.d.ts"));
+  auto es5 = host_.read(std::string(kLib) + "/lib.es5.d.ts");
+  ASSERT_TRUE(es5 && *es5);
+  EXPECT_NE((*es5)->find("interface Array<T>"), std::string::npos);
+  EXPECT_FALSE(*host_.read(std::string(kLib) + "/typescript.js"));
+  EXPECT_EQ(host_.entries(kLib).value(), R"({"directories":[],"files":[]})");
+  EXPECT_EQ(host_.realpath(std::string(kLib) + "/lib.d.ts"), std::string(kLib) + "/lib.d.ts");
+}
+
+TEST_F(CompilerHostTest, RealFiles) {
+  std::string file = scratch_.write("a.ts", "let a = 1;\n");
+  std::string dir = scratch_.make("sub");
+  EXPECT_EQ(**host_.read(file), "let a = 1;\n");
+  EXPECT_FALSE(*host_.read(scratch_.path() + "/missing.ts"));
+  auto ofDir = host_.read(dir);
+  ASSERT_FALSE(ofDir);
+  EXPECT_FALSE(ofDir.error().isNotExist());
+  EXPECT_EQ(host_.kind(file), 1);
+  EXPECT_EQ(host_.kind(dir), 2);
+  EXPECT_EQ(host_.kind(scratch_.path() + "/missing.ts"), 0);
+  EXPECT_EQ(host_.realpath(scratch_.path() + "/missing.ts"), scratch_.path() + "/missing.ts");
+}
+
+TEST_F(CompilerHostTest, EntriesFollowLinksAndDropDanglingOnes) {
+  scratch_.write("b.ts", "");
+  scratch_.write("a.ts", "");
+  std::string dir = scratch_.make("real");
+  ASSERT_EQ(::symlink(dir.c_str(), (scratch_.path() + "/linked").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (scratch_.path() + "/dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((scratch_.path() + "/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(host_.entries(scratch_.path()).value(),
+            R"({"directories":["linked","real"],"files":["a.ts","b.ts"]})");
+  EXPECT_EQ(host_.entries(scratch_.path() + "/missing").value(),
+            R"({"directories":[],"files":[]})");
+  EXPECT_EQ(host_.realpath(scratch_.path() + "/linked"), dir);
+}
+
+}  // namespace
+}  // namespace qv

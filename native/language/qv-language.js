@@ -1,0 +1,169 @@
+// The language service: formats files or type-checks a project with the
+// compiler that defined the global `ts`, through the host functions of the
+// global `qvCompiler`. It runs synchronously; its completion value is the result.
+(() => {
+  const host = qvCompiler;
+  const input = host.request;
+  const files = input.files;
+  const absolute = (path) => ts.getNormalizedAbsolutePath(path, input.cwd);
+  const isDeclaration = (name) => /\.d\.[cm]?ts$/i.test(name);
+
+  const sys = {
+    args: [],
+    newLine: "\n",
+    useCaseSensitiveFileNames: input.caseSensitive,
+    getCurrentDirectory: () => input.cwd,
+    getExecutingFilePath: () => input.lib + "/typescript.js",
+    readFile: (path) => host.read(absolute(path)),
+    fileExists: (path) => host.kind(absolute(path)) === 1,
+    directoryExists: (path) => host.kind(absolute(path)) === 2,
+    realpath: (path) => host.realpath(absolute(path)),
+    getDirectories: (path) => host.entries(absolute(path)).directories,
+    write: () => {},
+    readDirectory: (path, extensions, excludes, includes, depth) =>
+      ts.matchFiles(absolute(path), extensions, excludes, includes, input.caseSensitive,
+        input.cwd, depth, (dir) => host.entries(dir), (dir) => host.realpath(dir)),
+  };
+  ts.setSys(sys);
+
+  const formatHost = {
+    getCurrentDirectory: () => input.cwd,
+    getCanonicalFileName: ts.createGetCanonicalFileName(input.caseSensitive),
+    getNewLine: () => "\n",
+  };
+  const diagnosticsText = (list) => {
+    if (list.length === 0) return "";
+    const sorted = ts.sortAndDeduplicateDiagnostics(list);
+    return ts.formatDiagnostics(sorted, formatHost).trimEnd();
+  };
+
+  // Applies text changes from the last to the first. Changes that come in
+  // ascending, non-overlapping order are assembled in one pass, which gives
+  // the same text without copying the tail once per change.
+  const applyChanges = (text, changes) => {
+    let ordered = true;
+    for (let i = 1; i < changes.length && ordered; i++) {
+      const previous = changes[i - 1].span;
+      ordered = previous.start + previous.length <= changes[i].span.start;
+    }
+    if (ordered) {
+      const parts = [];
+      let at = 0;
+      for (const change of changes) {
+        parts.push(text.slice(at, change.span.start), change.newText);
+        at = change.span.start + change.span.length;
+      }
+      parts.push(text.slice(at));
+      return parts.join("");
+    }
+    for (let i = changes.length - 1; i >= 0; i--) {
+      const { span, newText } = changes[i];
+      text = text.slice(0, span.start) + newText + text.slice(span.start + span.length);
+    }
+    return text;
+  };
+
+  const format = () => {
+    const edits = [];
+    for (const path of files) {
+      const before = sys.readFile(path);
+      if (before === undefined) return { error: "File disappeared: " + path };
+      const mark = before.startsWith("\uFEFF") ? "\uFEFF" : "";
+      const text = before.slice(mark.length);
+      const source = ts.createSourceFile(path, text, ts.ScriptTarget.Latest, true);
+      if (source.parseDiagnostics.length > 0) {
+        return { error: diagnosticsText(source.parseDiagnostics) };
+      }
+      const lineEnding = text.includes("\r\n") ? "\r\n" : "\n";
+      const settings = ts.getDefaultFormatCodeSettings(lineEnding);
+      settings.indentSize = 2;
+      settings.tabSize = 2;
+      const context = ts.formatting.getFormatContext(settings, { getNewLine: () => lineEnding });
+      let after = applyChanges(text, ts.formatting.formatDocument(source, context));
+      if (after !== "") after = after.trimEnd() + lineEnding;
+      after = mark + after;
+      if (after !== before) {
+        edits.push(input.verify ? { path } : { path, before, after });
+      }
+    }
+    return { count: files.length, edits };
+  };
+
+  const check = () => {
+    let configPath = input.project !== ""
+      ? absolute(input.project)
+      : ts.findConfigFile(input.cwd, sys.fileExists);
+    if (configPath && sys.directoryExists(configPath)) {
+      configPath = ts.combinePaths(configPath, "tsconfig.json");
+    }
+
+    let options = {
+      target: ts.ScriptTarget.ES2022,
+      module: ts.ModuleKind.ESNext,
+      moduleResolution: ts.ModuleResolutionKind.Bundler,
+      lib: ["lib.es2022.d.ts"],
+      strict: true,
+      allowJs: true,
+      checkJs: true,
+      allowImportingTsExtensions: true,
+      skipDefaultLibCheck: true,
+      noEmit: true,
+      types: [],
+    };
+    let rootNames;
+    let projectReferences;
+    if (configPath) {
+      const read = ts.readConfigFile(configPath, sys.readFile);
+      if (read.error) return { error: diagnosticsText([read.error]) };
+      const parsed = ts.parseJsonConfigFileContent(
+        read.config, sys, ts.getDirectoryPath(configPath), undefined, configPath);
+      const errors = files.length > 0
+        ? parsed.errors.filter((d) => d.code !== 18003)
+        : parsed.errors;
+      if (errors.length > 0) return { error: diagnosticsText(errors) };
+      options = { ...options, ...parsed.options, noEmit: true };
+      rootNames = files.length > 0
+        ? files.concat(parsed.fileNames.filter(isDeclaration))
+        : parsed.fileNames.slice();
+      projectReferences = parsed.projectReferences;
+    } else if (files.length === 0) {
+      rootNames = sys.readDirectory(input.cwd,
+        [".ts", ".mts", ".cts", ".tsx", ".js", ".mjs", ".cjs", ".jsx"],
+        ["**/node_modules", "**/dist", "**/build", "**/coverage", "**/.*"],
+        ["**/*"]);
+    } else {
+      rootNames = files.slice();
+    }
+    if (rootNames.length === 0) {
+      return { error: "No JavaScript or TypeScript source files found." };
+    }
+    const count = new Set(rootNames.filter((name) => !isDeclaration(name))).size;
+    if (!rootNames.some((name) => ts.getBaseFileName(name) === "qv.d.ts")) {
+      rootNames.push(input.lib + "/qv.d.ts");
+    }
+
+    const manifestPath = ts.findConfigFile(
+      configPath ? ts.getDirectoryPath(configPath) : input.cwd, sys.fileExists, "qv.json");
+    if (manifestPath) {
+      const manifest = ts.readConfigFile(manifestPath, sys.readFile);
+      if (manifest.error) return { error: diagnosticsText([manifest.error]) };
+      const paths = { ...(options.paths || {}) };
+      const dependencies = manifest.config && manifest.config.dependencies;
+      if (dependencies && typeof dependencies === "object") {
+        const moduleDir = ts.combinePaths(ts.getDirectoryPath(manifestPath), ".qv/modules/");
+        for (const [name, dependency] of Object.entries(dependencies)) {
+          const digest = dependency && dependency.sha256;
+          if (typeof digest === "string" && /^[0-9a-f]{64}$/.test(digest)) {
+            paths[name] = [moduleDir + digest + ".mjs"];
+          }
+        }
+      }
+      if (Object.keys(paths).length > 0) options.paths = paths;
+    }
+
+    const program = ts.createProgram({ rootNames, options, projectReferences });
+    return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
+  };
+
+  return input.command === "fmt" ? format() : check();
+})();

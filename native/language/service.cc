@@ -1,0 +1,147 @@
+#include "language/service.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "base/embedded.h"
+#include "base/text.h"
+#include "engine/runtime.h"
+#include "engine/value.h"
+#include "language/assets.h"
+#include "language/compiler_host.h"
+#include "language/gc_policy.h"
+#include "platform/thread.h"
+
+namespace qv {
+
+namespace {
+
+// The checker recurses deeply on real projects: the service runs on a thread
+// with a stack of its own, and the engine's limit sits below it.
+constexpr std::size_t kServiceStackBytes = std::size_t{256} << 20;
+
+struct RuntimeDeleter {
+  void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
+};
+struct ContextDeleter {
+  void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
+};
+
+// Everything one run builds: freed in reverse order of creation on every exit,
+// which is the script's value, the compiler's value, the context, the runtime.
+struct Engine {
+  std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
+  std::unique_ptr<JSContext, ContextDeleter> ctx;
+  JsValue compiler;
+  JsValue completion;
+
+  ~Engine() {
+    completion.reset();
+    compiler.reset();
+  }
+};
+
+// Loads the compiler, publishes qvCompiler and runs the service script; the
+// completion value's JSON text.
+Result<std::string> runService(const LanguageRequest& request, const std::string& bytecode,
+                               CompilerHost& host) {
+  Engine engine;
+  engine.rt.reset(newScriptRuntime());
+  if (!engine.rt) return Error("could not start the TypeScript service");
+  GcPolicy gc(engine.rt.get());
+  engine.ctx.reset(JS_NewContext(engine.rt.get()));
+  if (!engine.ctx) return Error("could not start the TypeScript service");
+  JSContext* ctx = engine.ctx.get();
+
+  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
+                                   bytecode.size(), JS_READ_OBJ_BYTECODE);
+  if (JS_IsException(function)) return jsError(ctx);
+  engine.compiler = JsValue(ctx, JS_EvalFunction(ctx, function));
+  if (engine.compiler.isException()) return jsError(ctx);
+
+  JsValue qvCompiler(ctx, JS_NewObject(ctx));
+  std::string json = requestJson(request);
+  JS_SetPropertyStr(ctx, qvCompiler.get(), "request",
+                    JS_ParseJSON(ctx, json.data(), json.size(), "<request>"));
+  host.bindInto(ctx, qvCompiler.get());
+  JsValue global(ctx, JS_GetGlobalObject(ctx));
+  JS_SetPropertyStr(ctx, global.get(), "qvCompiler", qvCompiler.release());
+
+  std::string_view script = requireEmbeddedFile("language/qv-language.js");
+  engine.completion = JsValue(
+      ctx, JS_Eval(ctx, script.data(), script.size(), "qv-language.js", JS_EVAL_TYPE_GLOBAL));
+  if (engine.completion.isException()) return jsError(ctx);
+  JsValue text(ctx, JS_JSONStringify(ctx, engine.completion.get(), JS_UNDEFINED, JS_UNDEFINED));
+  if (text.isException()) return jsError(ctx);
+  return toStdString(ctx, text.get());
+}
+
+}  // namespace
+
+std::string requestJson(const LanguageRequest& request) {
+  nlohmann::ordered_json json = {
+      {"command", request.Command}, {"files", request.Files},
+      {"project", request.Project}, {"cwd", request.Cwd},
+      {"lib", request.Lib},         {"caseSensitive", request.CaseSensitive},
+      {"verify", request.Verify},
+  };
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Result<LanguageResult> decodeLanguageResult(std::string_view text) {
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    return Error("the TypeScript service returned no result object");
+  }
+  auto mismatch = [](std::string_view key) {
+    return Error("the TypeScript service returned an invalid " + std::string(key));
+  };
+  LanguageResult result;
+  for (const auto& [key, value] : json.items()) {
+    std::string name = asciiLowered(key);
+    if (value.is_null()) continue;
+    if (name == "error") {
+      if (!value.is_string()) return mismatch(key);
+      result.Error = value.get<std::string>();
+    } else if (name == "count") {
+      if (!value.is_number_integer()) return mismatch(key);
+      result.Count = value.get<int64_t>();
+    } else if (name == "edits") {
+      if (!value.is_array()) return mismatch(key);
+      for (const nlohmann::json& item : value) {
+        if (!item.is_object()) return mismatch(key);
+        FormatEdit edit;
+        for (const auto& [field, member] : item.items()) {
+          std::string fieldName = asciiLowered(field);
+          std::string* slot = fieldName == "path"     ? &edit.Path
+                              : fieldName == "before" ? &edit.Before
+                              : fieldName == "after"  ? &edit.After
+                                                      : nullptr;
+          if (!slot || member.is_null()) continue;
+          if (!member.is_string()) return mismatch(key);
+          *slot = member.get<std::string>();
+        }
+        result.Edits.push_back(std::move(edit));
+      }
+    }
+  }
+  return result;
+}
+
+Result<LanguageResult> runLanguageService(const LanguageRequest& request) {
+  Result<LibraryArchive> archive = LibraryArchive::open();
+  if (!archive) return archive.error();
+  Result<std::string> bytecode = compilerBytecode();
+  if (!bytecode) return bytecode.error();
+  CompilerHost host(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
+  Result<std::string> json = Error("the TypeScript service did not run");
+  if (MaybeError err = platform::runOnThread(
+          kServiceStackBytes, [&] { json = runService(request, *bytecode, host); })) {
+    return *err;
+  }
+  if (!json) return json.error();
+  return decodeLanguageResult(*json);
+}
+
+}  // namespace qv
