@@ -119,7 +119,7 @@ MaybeError writeFile(const std::string& path, std::string_view data, unsigned mo
 }
 
 MaybeError publishFile(const std::string& target, std::string_view data, std::string_view prefix,
-                       unsigned mode) {
+                       unsigned mode, const PublishCheck& beforeRename) {
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
   std::random_device random;
@@ -132,9 +132,11 @@ MaybeError publishFile(const std::string& target, std::string_view data, std::st
   }
   if (raw < 0) return systemError("open", temp, EEXIST);
   FileDescriptor fd(raw);
-  MaybeError err = writeAll(fd.get(), data, temp);
-  if (!err && ::fchmod(fd.get(), mode) != 0) err = systemError("chmod", temp, errno);
+  MaybeError err;
+  if (::fchmod(fd.get(), mode) != 0) err = systemError("chmod", temp, errno);
+  if (!err) err = writeAll(fd.get(), data, temp);
   if (fd.close() != 0 && !err) err = systemError("close", temp, errno);
+  if (!err && beforeRename) err = beforeRename();
   if (!err && ::rename(temp.c_str(), target.c_str()) != 0) {
     err = systemError("rename", temp + " " + target, errno);
   }

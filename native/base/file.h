@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,14 @@ Result<std::string> readRegularFile(const std::string& path, size_t limit);
 // Creates or truncates path and writes data; new files get `mode`.
 MaybeError writeFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
-// Writes data to a new temporary file beside target (name prefix `prefix`),
-// then renames it over target. The temporary file is removed on every failure.
+// Called once the temporary file is complete, right before the rename; an
+// error stops the publication and is returned.
+using PublishCheck = std::function<MaybeError()>;
+
+// Writes data to a new temporary file beside target (name prefix `prefix`
+// and a random decimal number, created exclusively), then renames it over
+// target. The temporary file is removed on every failure.
 MaybeError publishFile(const std::string& target, std::string_view data, std::string_view prefix,
-                       unsigned mode = 0644);
+                       unsigned mode = 0644, const PublishCheck& beforeRename = {});
 
 }  // namespace qv

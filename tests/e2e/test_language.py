@@ -1,0 +1,222 @@
+"""qv fmt and qv check: arguments, source selection, formatting, rewriting and type checking."""
+import os
+import stat
+
+import pytest
+
+from conftest import run_qv, write
+
+UNFORMATTED = "const  a=1\n"
+FORMATTED = "const a = 1\n"
+
+
+def fails_with(result, message):
+    assert (result.returncode, result.stdout, result.stderr) == (1, "", f"qv: {message}\n")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def leftovers(directory):
+    return [name for name in os.listdir(directory) if name.startswith(".qv-fmt-")]
+
+
+# --- arguments and source selection ---
+
+@pytest.mark.parametrize("args,message", [
+    (["check", "-p"], "usage: qv check --project <tsconfig.json or directory>"),
+    (["check", "--project", "a", "-p", "b"], "usage: qv check --project <tsconfig.json or directory>"),
+    (["check", "-p", "tsconfig.json", "a.ts"], "choose a project or source files for qv check"),
+    (["check", "a.ts", "--project", "x"], "choose a project or source files for qv check"),
+    (["fmt", "--write"], "unknown fmt option --write"),
+    (["fmt", "-p", "x"], "unknown fmt option -p"),
+    (["fmt", "-"], "unknown fmt option -"),
+    (["check", "--check"], "unknown check option --check"),
+])
+def test_argument_errors_come_before_any_file_is_looked_at(tmp_path, args, message):
+    fails_with(run_qv(*args, cwd=tmp_path), message)
+
+
+def test_path_errors(tmp_path):
+    write(tmp_path, {"README.md": "# hi\n", "empty/notes.txt": "x\n"})
+    fails_with(run_qv("fmt", "README.md", cwd=tmp_path), 'unsupported source file "README.md"')
+    fails_with(run_qv("fmt", "empty", cwd=tmp_path), "no JavaScript or TypeScript files found")
+    result = run_qv("fmt", "missing.ts", cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stderr.endswith("missing.ts: No such file or directory\n")
+
+
+def test_walk_selects_sources_and_skips_hidden_and_output_directories(tmp_path):
+    sources = ["a.TS", "b.Tsx", "c.d.ts", "d.cjs", ".hidden.ts", "Dist/e.mjs", "src/f.jsx",
+               "src/deep/g.mts", "src/deep/h.cts", "src/i.js"]
+    others = ["x.json", "y.ts.bak", "noext", "dist/j.ts", "src/dist/k.ts", ".git/l.ts",
+              "node_modules/m.ts", "build/n.ts", "coverage/o.ts", "src/.cache/p.ts"]
+    write(tmp_path, {name: UNFORMATTED for name in sources + others})
+    os.symlink(tmp_path / "a.TS", tmp_path / "link.ts")
+    os.symlink(tmp_path / "src", tmp_path / "linkdir")
+    result = run_qv("fmt", "--check", cwd=tmp_path)
+    expected = sorted(str(tmp_path / name) for name in sources)
+    listed = [str(tmp_path / line) for line in result.stderr.splitlines()[:-1]]
+    assert listed == expected
+    assert result.stderr.splitlines()[-1] == f"qv: {len(sources)} file(s) need formatting"
+    assert result.stdout == ""
+
+
+def test_named_paths_are_examined_resolved_and_listed_once(tmp_path):
+    write(tmp_path, {"dist/a.ts": UNFORMATTED, ".config/b.ts": UNFORMATTED, "c.ts": UNFORMATTED,
+                     "-odd.ts": UNFORMATTED})
+    os.symlink(tmp_path / "c.ts", tmp_path / "alias.ts")
+    result = run_qv("fmt", "--check", "dist", ".config", "alias.ts", ".", "c.ts", "--", "-odd.ts",
+                    cwd=tmp_path)
+    assert result.stderr == "-odd.ts\n.config/b.ts\nc.ts\ndist/a.ts\nqv: 4 file(s) need formatting\n"
+
+
+# --- formatting ---
+
+def test_fmt_rewrites_in_sorted_order_then_reports_the_count(tmp_path):
+    write(tmp_path, {"src/b.ts": UNFORMATTED, "a.ts": UNFORMATTED, "ok.ts": FORMATTED})
+    os.chmod(tmp_path / "a.ts", 0o640)
+    result = run_qv("fmt", cwd=tmp_path)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout == "Formatted a.ts\nFormatted src/b.ts\nChecked 3 source file(s)\n"
+    assert read_bytes(tmp_path / "a.ts") == FORMATTED.encode()
+    assert stat.S_IMODE(os.stat(tmp_path / "a.ts").st_mode) == 0o640
+    assert leftovers(tmp_path) == [] and leftovers(tmp_path / "src") == []
+    again = run_qv("fmt", cwd=tmp_path)
+    assert (again.returncode, again.stdout, again.stderr) == (0, "Checked 3 source file(s)\n", "")
+
+
+def test_fmt_check_reports_without_writing(tmp_path):
+    write(tmp_path, {"a.ts": UNFORMATTED, "b.ts": UNFORMATTED, "c.ts": FORMATTED})
+    result = run_qv("fmt", "--check", "--check", cwd=tmp_path)
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr == "a.ts\nb.ts\nqv: 2 file(s) need formatting\n"
+    assert read_bytes(tmp_path / "a.ts") == UNFORMATTED.encode()
+    clean = run_qv("fmt", "--check", "c.ts", cwd=tmp_path)
+    assert (clean.returncode, clean.stdout, clean.stderr) == (0, "Checked 1 source file(s)\n", "")
+
+
+@pytest.mark.parametrize("before,after", [
+    (b"", b""),
+    (b"let x=1", b"let x = 1\n"),
+    (b"let x = 1\n\n\n   \n", b"let x = 1\n"),
+    (b"\xef\xbb\xbflet x=1\n", b"\xef\xbb\xbflet x = 1\n"),
+    (b"if (a) {\r\nb()}\n", b"if (a) {\r\n  b()\r\n}\r\n"),
+    (b"function f(){\nreturn 1}", b"function f() {\n  return 1\n}\n"),
+    (b"const s = `a  \n  b`;  \n", b"const s = `a  \n  b`;\n"),
+])
+def test_fmt_texts(tmp_path, before, after):
+    (tmp_path / "a.ts").write_bytes(before)
+    result = run_qv("fmt", "a.ts", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert read_bytes(tmp_path / "a.ts") == after
+    expected = ("Formatted a.ts\n" if before != after else "") + "Checked 1 source file(s)\n"
+    assert result.stdout == expected
+
+
+def test_fmt_syntax_error_stops_every_file(tmp_path):
+    write(tmp_path, {"a.ts": UNFORMATTED, "b.ts": "let = ;\n", "c.ts": UNFORMATTED})
+    result = run_qv("fmt", cwd=tmp_path)
+    fails_with(result, "b.ts(1,7): error TS1109: Expression expected.")
+    assert read_bytes(tmp_path / "a.ts") == UNFORMATTED.encode()
+
+
+def test_failed_rewrite_keeps_earlier_files_formatted_and_later_ones_untouched(tmp_path):
+    write(tmp_path, {"a.ts": UNFORMATTED, "b.ts": UNFORMATTED, "c.ts": UNFORMATTED})
+    os.chmod(tmp_path / "b.ts", 0o444)
+    result = run_qv("fmt", cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stdout == "Formatted a.ts\n"
+    assert result.stderr == f"qv: {tmp_path / 'b.ts'} is not a writable regular file\n"
+    assert read_bytes(tmp_path / "a.ts") == FORMATTED.encode()
+    assert read_bytes(tmp_path / "b.ts") == UNFORMATTED.encode()
+    assert read_bytes(tmp_path / "c.ts") == UNFORMATTED.encode()
+    assert leftovers(tmp_path) == []
+
+
+# --- type checking ---
+
+def test_check_reports_diagnostics_or_the_count(tmp_path):
+    write(tmp_path, {"ok.ts": "export const a: number = 1;\n", "types.d.ts": "declare const g: string;\n",
+                     "bad.ts": 'let x: number = "s";\nexport {};\n'})
+    good = run_qv("check", "ok.ts", "types.d.ts", "ok.ts", cwd=tmp_path)
+    assert (good.returncode, good.stdout, good.stderr) == (0, "Checked 1 source file(s)\n", "")
+    bad = run_qv("check", cwd=tmp_path)
+    fails_with(bad, "bad.ts(1,5): error TS2322: Type 'string' is not assignable to type 'number'.")
+
+
+def test_check_without_sources_or_configuration(tmp_path):
+    write(tmp_path, {".hidden.ts": "export {};\n", "dist/a.ts": "export {};\n"})
+    fails_with(run_qv("check", cwd=tmp_path), "No JavaScript or TypeScript source files found.")
+
+
+def test_check_finds_the_configuration_upwards_and_through_p(tmp_path):
+    write(tmp_path, {
+        "proj/tsconfig.json": '{"compilerOptions": {"strict": false}, "include": ["src"]}',
+        "proj/src/a.ts": "function f(x) { return x; }\nexport default f;\n",
+        "proj/other.ts": 'let y: number = "no";\n',
+    })
+    inside = run_qv("check", cwd=tmp_path / "proj" / "src")
+    assert (inside.returncode, inside.stdout, inside.stderr) == (0, "Checked 1 source file(s)\n", "")
+    via_dir = run_qv("check", "-p", "proj", cwd=tmp_path)
+    assert (via_dir.returncode, via_dir.stdout) == (0, "Checked 1 source file(s)\n")
+    via_file = run_qv("check", "--project", "proj/tsconfig.json", cwd=tmp_path)
+    assert (via_file.returncode, via_file.stdout) == (0, "Checked 1 source file(s)\n")
+    missing = run_qv("check", "-p", "-x", cwd=tmp_path)
+    fails_with(missing, f"error TS5083: Cannot read file '{tmp_path}/-x'.")
+
+
+def test_check_with_files_and_a_configuration(tmp_path):
+    write(tmp_path, {
+        "tsconfig.json": '{"include": ["nothing/**/*", "types/*.d.ts"]}',
+        "types/globals.d.ts": "declare const fromConfig: number;\n",
+        "a.ts": "export const n: number = fromConfig;\n",
+    })
+    result = run_qv("check", "a.ts", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 1 source file(s)\n", "")
+    empty = {"tsconfig.json": '{"include": ["nothing/**/*"]}'}
+    write(tmp_path, empty)
+    result = run_qv("check", "a.ts", cwd=tmp_path)
+    fails_with(result, "a.ts(1,26): error TS2304: Cannot find name 'fromConfig'.")
+
+
+def test_check_uses_the_runtime_declarations_unless_the_project_has_its_own(tmp_path):
+    write(tmp_path, {"app.ts": 'import { createApp } from "qv:web";\nQV.listen; createApp; setTimeout(() => {}, 1);\n'})
+    result = run_qv("check", "app.ts", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 1 source file(s)\n", "")
+    write(tmp_path, {"qv.d.ts": "declare const OWN: number;\n", "app.ts": "OWN; QV;\n"})
+    result = run_qv("check", "app.ts", "qv.d.ts", cwd=tmp_path)
+    fails_with(result, "app.ts(1,6): error TS2304: Cannot find name 'QV'.")
+
+
+def test_init_project_checks_and_is_formatted(tmp_path):
+    assert run_qv("init", "demo", cwd=tmp_path).returncode == 0
+    result = run_qv("check", cwd=tmp_path / "demo")
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 3 source file(s)\n", "")
+    result = run_qv("fmt", "--check", cwd=tmp_path / "demo")
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 4 source file(s)\n", "")
+
+
+def test_manifest_maps_pinned_modules_to_the_project_cache(tmp_path):
+    good = "a" * 64
+    write(tmp_path, {
+        "qv.json": '{"dependencies": {"good": {"url": "https://x/g.mjs", "sha256": "%s"},'
+                   ' "upper": {"url": "https://x/u.mjs", "sha256": "%s"},'
+                   ' "short": {"url": "https://x/s.mjs", "sha256": "abc"}}}' % (good, "A" * 64),
+        f".qv/modules/{good}.mjs": "export const value = 1;\n",
+        "app.ts": 'import { value } from "good";\nimport { u } from "upper";\nimport { s } from "short";\n'
+                  "export const v: number = value;\nexport { u, s };\n",
+    })
+    result = run_qv("check", "app.ts", cwd=tmp_path)
+    fails_with(result, "app.ts(2,19): error TS2307: Cannot find module 'upper' or its corresponding"
+                       " type declarations.\napp.ts(3,19): error TS2307: Cannot find module 'short'"
+                       " or its corresponding type declarations.")
+
+
+def test_deep_nesting_is_an_error_not_a_crash(tmp_path):
+    (tmp_path / "deep.ts").write_text("{" * 100000 + "}" * 100000 + "\n")
+    result = run_qv("fmt", "deep.ts", cwd=tmp_path)
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr.startswith("qv: RangeError: Maximum call stack size exceeded\n")
