@@ -115,7 +115,7 @@ bool sourceFile(std::string_view path) {
   if (dot == std::string_view::npos) return false;
   std::string_view extension = path.substr(dot);
   if (extension.find_first_of("/\\") != std::string_view::npos) return false;
-  std::string lowered = asciiLower(extension);
+  std::string lowered = asciiLowered(extension);
   return std::find(kSourceExtensions.begin(), kSourceExtensions.end(), lowered) !=
          kSourceExtensions.end();
 }
