@@ -16,8 +16,8 @@
 #include "base/text.h"
 #include "language/apply_format.h"
 #include "language/service.h"
+#include "platform/disk.h"
 #include "platform/system.h"
-#include "testing/discovery.h"
 
 namespace qv {
 
@@ -36,7 +36,7 @@ bool skippedDirectory(std::string_view name) {
 
 // Adds the source files below dir, which is walked whatever its name.
 MaybeError walkSources(const std::string& dir, std::set<std::string>& found) {
-  auto entries = diskLister().list(dir);
+  auto entries = systemDisk().listDir(dir);
   if (!entries) return entries.error();
   for (const DirEntry& entry : *entries) {
     std::string path = joinPath(dir, entry.name);

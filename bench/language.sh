@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# qv check and qv fmt --check against their peers, side by side in one run:
+#   check:  qv check | tsc --noEmit under node | deno check
+#   format: qv fmt --check | prettier --check | deno fmt --check
+# on the starter project of `qv init` and on the TypeScript sources that the npm
+# package rxjs ships in src/ (about 250 files). Prints median wall times, the
+# ratios to qv and each tool's peak memory. rxjs, prettier, bun and deno are
+# installed from npm into the scratch directory; a peer that cannot be
+# installed or started is skipped.
+#
+# Usage: bench/language.sh [runs]
+# Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
+# directory, e.g. to keep the npm installation between runs).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-5}"
+source "$root/bench/common.sh"
+bench_setup language hyperfine node python3 /usr/bin/time
+
+if [ ! -d "$scratch/tools/node_modules/rxjs/src" ] || [ ! -d "$scratch/tools/node_modules/prettier" ]; then
+  npm install --prefix "$scratch/tools" --no-audit --no-fund --loglevel=error rxjs@7.8.2 prettier@3 >&2
+fi
+install_peers
+deno="$(peer_bin deno || true)"
+tsc="$root/node_modules/typescript/bin/tsc"
+prettier="$scratch/tools/node_modules/.bin/prettier"
+export XDG_CACHE_HOME="$scratch/cache" DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+
+# The two projects. Both carry a tsconfig.json with qv's default options, so
+# that every checker sees the same settings; qv reads it as well.
+rm -rf "$scratch/starter" "$scratch/rxjs"
+(cd "$scratch" && "$qv" init starter >/dev/null)
+mkdir -p "$scratch/rxjs"
+cp -r "$scratch/tools/node_modules/rxjs/src" "$scratch/rxjs/src"
+cat >"$scratch/rxjs/tsconfig.json" <<'JSON'
+{
+  "compilerOptions": {
+    "target": "ES2022", "module": "ESNext", "moduleResolution": "Bundler", "lib": ["ES2022"],
+    "strict": true, "allowJs": true, "checkJs": true, "allowImportingTsExtensions": true,
+    "skipDefaultLibCheck": true, "noEmit": true, "types": []
+  },
+  "include": ["src/**/*.ts"]
+}
+JSON
+echo '{}' >"$scratch/rxjs/.prettierrc"
+echo '{}' >"$scratch/starter/.prettierrc"
+
+results="$scratch/results"
+rm -rf "$results" && mkdir -p "$results"
+
+# measure GROUP PROJECT NAME COMMAND...: adds one tool to a group.
+declare -A group_names group_commands
+measure() {
+  group_names[$1]+="$3"$'\n'
+  group_commands[$1]+="cd '$scratch/$2' && $4"$'\n'
+}
+for project in starter rxjs; do
+  measure "check-$project" "$project" qv "'$qv' check"
+  measure "check-$project" "$project" tsc "node '$tsc' --noEmit -p ."
+  if [ -n "$deno" ]; then
+    # Extension-less relative imports are TypeScript's convention, not deno's.
+    measure "check-$project" "$project" deno "'$deno' check --quiet --sloppy-imports \$(find . -name '*.ts' -not -name 'qv.d.ts')"
+  fi
+  measure "fmt-$project" "$project" qv "'$qv' fmt --check"
+  measure "fmt-$project" "$project" prettier "'$prettier' --check --log-level silent ."
+  if [ -n "$deno" ]; then
+    measure "fmt-$project" "$project" deno "'$deno' fmt --check --quiet ."
+  fi
+done
+[ -n "$deno" ] || echo "deno unavailable: skipped" >&2
+
+for group in check-starter check-rxjs fmt-starter fmt-rxjs; do
+  mapfile -t names < <(printf '%s' "${group_names[$group]}")
+  mapfile -t commands < <(printf '%s' "${group_commands[$group]}")
+  args=()
+  for i in "${!names[@]}"; do
+    args+=(--command-name "${names[$i]}" "${commands[$i]}")
+    # Peak memory of one run; the exit status is the verdict, not a failure here.
+    /usr/bin/time -f "%M" -o "$results/$group-${names[$i]}.rss" bash -c "${commands[$i]}" \
+      >/dev/null 2>&1 || true
+  done
+  echo "== $group"
+  hyperfine --warmup 1 --runs "$runs" --ignore-failure --style basic \
+    --export-json "$results/$group.json" "${args[@]}" >/dev/null
+done
+
+python3 - "$results" <<'EOF'
+import json, os, statistics, sys
+results = sys.argv[1]
+for group in ["check-starter", "check-rxjs", "fmt-starter", "fmt-rxjs"]:
+    runs = json.load(open(os.path.join(results, group + ".json")))["results"]
+    medians = {r["command"]: statistics.median(r["times"]) for r in runs}
+    qv = medians["qv"]
+    print(f"\n{group}: median wall time, peak memory")
+    for name, median in medians.items():
+        rss = open(os.path.join(results, f"{group}-{name}.rss")).read().split()[-1]
+        ratio = "" if name == "qv" else f"  qv/{name} = {qv / median:.2f}x"
+        print(f"  {name:9s} {median * 1000:9.1f} ms {int(rss) / 1024:8.1f} MiB{ratio}")
+EOF

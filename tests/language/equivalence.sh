@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Compares qv fmt and qv check with TypeScript 5.9.3 run under node through the
+# same service script (tests/language/reference.js), on code that no one here
+# wrote: the TypeScript sources that the npm package rxjs ships in src/.
+#
+#   tests/language/equivalence.sh [scratch directory]
+#
+# QV_BIN selects the qv to test (default build/qv); RXJS_VERSION the package.
+# Installs rxjs into the scratch directory, never into the repository.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+qv="$(realpath "${QV_BIN:-$root/build/qv}")"
+reference="$root/tests/language/reference.js"
+scratch="${1:-$(mktemp -d /tmp/qv-equivalence-XXXXXX)}"
+version="${RXJS_VERSION:-7.8.2}"
+mkdir -p "$scratch"
+echo "scratch: $scratch"
+
+if [ ! -d "$scratch/npm/node_modules/rxjs/src" ]; then
+  npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error "rxjs@$version" >&2
+fi
+sources="$scratch/npm/node_modules/rxjs/src"
+echo "rxjs $version: $(find "$sources" -name '*.ts' | wc -l) TypeScript files"
+
+failures=0
+pass() { echo "same: $1"; }
+fail() { echo "DIFFERENT: $1"; failures=$((failures + 1)); }
+
+# fresh NAME: a copy of rxjs' sources at $scratch/NAME/{qv,node}, the same for both.
+fresh() {
+  rm -rf "$scratch/$1"
+  mkdir -p "$scratch/$1"
+  cp -r "$sources" "$scratch/$1/qv"
+  cp -r "$sources" "$scratch/$1/node"
+}
+
+# compare LABEL DIR ARGS...: runs qv and the reference with ARGS in DIR/qv and
+# DIR/node; standard output, standard error and exit status must match.
+compare() {
+  local label="$1" dir="$2"
+  shift 2
+  local qv_status=0 node_status=0
+  (cd "$dir/qv" && "$qv" "$@" >"$dir/qv.out" 2>"$dir/qv.err") || qv_status=$?
+  (cd "$dir/node" && node "$reference" "$@" >"$dir/node.out" 2>"$dir/node.err") || node_status=$?
+  if [ "$qv_status" = "$node_status" ] && cmp -s "$dir/qv.out" "$dir/node.out" &&
+    cmp -s "$dir/qv.err" "$dir/node.err"; then
+    pass "$label (exit $qv_status, $(wc -l <"$dir/qv.out") + $(wc -l <"$dir/qv.err") lines)"
+  else
+    fail "$label (exit $qv_status vs $node_status)"
+    diff <(cat "$dir/qv.out" "$dir/qv.err") <(cat "$dir/node.out" "$dir/node.err") | head -20 || true
+  fi
+}
+
+# Formatting: which files would change, then the rewritten trees byte for byte.
+fresh fmt
+compare "fmt --check of rxjs/src" "$scratch/fmt" fmt --check
+compare "fmt of rxjs/src" "$scratch/fmt" fmt
+if diff -r "$scratch/fmt/qv" "$scratch/fmt/node" >/dev/null; then
+  pass "formatted trees, file by file"
+else
+  fail "formatted trees differ: diff -r $scratch/fmt/qv $scratch/fmt/node"
+fi
+# The same with CR LF line ends and byte order marks on a share of the files.
+fresh crlf
+for side in qv node; do
+  find "$scratch/crlf/$side" -name '*.ts' | sort | awk 'NR % 3 == 0' | while read -r file; do
+    sed -i 's/$/\r/' "$file"
+  done
+  find "$scratch/crlf/$side" -name '*.ts' | sort | awk 'NR % 5 == 0' | while read -r file; do
+    printf '\xef\xbb\xbf' | cat - "$file" >"$file.bom" && mv "$file.bom" "$file"
+  done
+done
+compare "fmt of rxjs/src with CR LF and byte order marks" "$scratch/crlf" fmt
+if diff -r "$scratch/crlf/qv" "$scratch/crlf/node" >/dev/null; then
+  pass "formatted CR LF trees, file by file"
+else
+  fail "formatted CR LF trees differ"
+fi
+
+# Checking: the clean sources, then the same with seeded type errors.
+fresh check
+compare "check of rxjs/src" "$scratch/check" check
+for side in qv node; do
+  find "$scratch/check/$side" -name '*.ts' | sort | awk 'NR % 25 == 0' | while read -r file; do
+    printf '\nexport const seededError: number = "not a number";\n' >>"$file"
+  done
+  printf 'import { Observable } from "./internal/Observable";\nnew Observable<number>().pipe(1);\n' \
+    >"$scratch/check/$side/seeded.ts"
+done
+compare "check of rxjs/src with seeded errors" "$scratch/check" check
+compare "check of named files" "$scratch/check" check internal/Observable.ts seeded.ts
+
+echo "$failures difference(s)"
+[ "$failures" = 0 ]
