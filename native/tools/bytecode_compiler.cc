@@ -1,7 +1,8 @@
 // Build-time tool: compiles a classic script (or, with --module, an ES
 // module) to engine bytecode, so that qv loads it without parsing it.
 //
-//   bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name recorded in the bytecode>
+//   bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name recorded in the
+//   bytecode>
 //
 // --strip leaves out the source text and the debug information (line tables,
 // variable names of closures stay), --gzip compresses the output as one gzip stream.
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != 3) {
-    return fail("usage: bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name>");
+    return fail(
+        "usage: bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name>");
   }
   const std::string& scriptPath = positional[0];
   const std::string& outputPath = positional[1];
