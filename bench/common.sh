@@ -4,7 +4,8 @@
 #                             and stops unless every TOOL and qv are there;
 #   install_peers             installs bun and deno from npm into "$scratch/npm",
 #                             once per scratch directory;
-#   peer_bin NAME             prints the path of a working peer, or nothing.
+#   peer_bin NAME             prints the path of a working peer, or nothing;
+#   start_server, stop_server a background server that prints its port first.
 
 bench_setup() {
   local name="$1" tool
@@ -29,4 +30,31 @@ install_peers() {
 peer_bin() { # name -> path of a working executable, or nothing
   local bin="$scratch/npm/node_modules/.bin/$1"
   [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
+
+# A server started in the background that prints its port on its first line:
+#   start_server NAME COMMAND...  sets `server_pid` and `port`; fails when no
+#                                 port appears within 10 s (the server is stopped);
+#   stop_server                   stops it and waits for it (also on exit).
+server_pid="" port=""
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+  fi
+}
+start_server() {
+  local name="$1" out="$scratch/$1.out" i
+  shift
+  "$@" >"$out" 2>"$scratch/$name.err" &
+  server_pid=$!
+  port=""
+  for ((i = 0; i < 100; i++)); do
+    port="$(head -n1 "$out" 2>/dev/null | tr -dc 0-9)"
+    [ -n "$port" ] && return 0
+    sleep 0.1
+  done
+  stop_server
+  return 1
 }

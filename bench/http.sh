@@ -75,31 +75,14 @@ PY
 # Peers from npm, once per scratch directory.
 install_peers
 
-server_pid=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-  fi
-}
 trap stop_server EXIT
 
 printf '%-8s %-6s %12s %10s\n' handler runtime "requests/s" "p99"
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 measure() { # name command...
-  local name="$1" out="$scratch/$1.out" port="" i handler round
-  shift
-  "$@" >"$out" 2>"$scratch/$name.err" &
-  server_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    port="$(head -n1 "$out" 2>/dev/null | tr -dc 0-9)"
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  if [ -z "$port" ]; then
+  local name="$1" handler round
+  if ! start_server "$@"; then
     echo "$name did not start; skipped" >&2
-    stop_server
     return
   fi
   for handler in hello json; do

@@ -39,35 +39,14 @@ const server = require("http").createServer((req, res) => res.end(body));
 server.listen(0, "127.0.0.1", () => console.log(server.address().port));
 JS
 
-server_pid="" port=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-  fi
-}
 trap stop_server EXIT
-start_server() { # name command...
-  local name="$1" out="$scratch/$1.out" i
-  shift
-  "$@" >"$out" 2>"$scratch/$name.err" &
-  server_pid=$!
-  port=""
-  for ((i = 0; i < 100; i++)); do
-    port="$(head -n1 "$out" 2>/dev/null | tr -dc 0-9)"
-    [ -n "$port" ] && return
-    sleep 0.1
-  done
-  echo "$name did not start" >&2
-  exit 1
-}
+start_or_exit() { start_server "$@" || { echo "$1 did not start" >&2; exit 1; }; }
 status_kb() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
 fds() { ls "/proc/$1/fd" | wc -l; }
 threads() { ls "/proc/$1/task" | wc -l; }
 
 echo "== $connections kept-alive connections"
-start_server qv "$qv" run "$scratch/hello.js"
+start_or_exit qv "$qv" run "$scratch/hello.js"
 echo "qv before: fds $(fds "$server_pid"), threads $(threads "$server_pid"), RSS $(status_kb "$server_pid" VmRSS) kB"
 python3 - "$port" "$connections" "$server_pid" <<'PY'
 import asyncio, os, sys, time
@@ -160,7 +139,7 @@ echo "== one 100 MB reply: peak RSS"
 large() { # name command...
   local name="$1"
   shift
-  start_server "$name" "$@"
+  start_or_exit "$name" "$@"
   curl -s -o /dev/null "http://127.0.0.1:$port/" || wget -q -O /dev/null "http://127.0.0.1:$port/"
   echo "$name: peak RSS $(status_kb "$server_pid" VmHWM) kB"
   stop_server

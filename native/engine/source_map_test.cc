@@ -26,10 +26,10 @@ TEST(SourceMapTest, LooksUpTheLastMappingAtOrBeforeTheColumn) {
   };
   std::string a = absolute("lib/a.ts");
   const Case cases[] = {
-      {2, 1, SourcePosition{a, 1, 8}},    // the first mapping of a line
-      {3, 29, SourcePosition{a, 2, 29}},  // exactly on a mapping
-      {3, 27, SourcePosition{a, 2, 19}},  // between mappings: the one before
-      {3, 80, SourcePosition{a, 2, 30}},  // past the last mapping of the line
+      {2, 1, SourcePosition{a, 1, 8}},          // the first mapping of a line
+      {3, 29, SourcePosition{a, 2, 29}},        // exactly on a mapping
+      {3, 27, SourcePosition{a, 2, 19}},        // between mappings: the one before
+      {3, 80, SourcePosition{a, 2, 30}},        // past the last mapping of the line
       {7, 5, SourcePosition{"qv:test", 2, 7}},  // another namespace keeps its name
       {1, 1, std::nullopt},                     // a line without mappings
       {9, 1, std::nullopt},                     // the last, empty line

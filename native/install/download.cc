@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/curl_api.h"
 #include "base/text.h"
-#include "install/curl_api.h"
 #include "install/url.h"
 
 namespace qv {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "base/curl_api.h"
 #include "base/text.h"
-#include "install/curl_api.h"
 
 namespace qv {
 

@@ -1,3 +1,5 @@
+#include "platform/interrupt.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <mutex>
 
 #include "base/file.h"
-#include "platform/interrupt.h"
 
 namespace qv::platform {
 

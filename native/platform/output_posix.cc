@@ -1,10 +1,10 @@
+#include "platform/output.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-
-#include "platform/output.h"
 
 namespace qv::platform {
 

@@ -1,8 +1,8 @@
+#include "platform/thread.h"
+
 #include <pthread.h>
 
 #include <cstring>
-
-#include "platform/thread.h"
 
 namespace qv::platform {
 

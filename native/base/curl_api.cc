@@ -1,4 +1,4 @@
-#include "install/curl_api.h"
+#include "base/curl_api.h"
 
 #include "platform/dynamic_library.h"
 
