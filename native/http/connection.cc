@@ -290,10 +290,10 @@ void Connection::onBody(beast::error_code ec) {
     fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   fields.body = std::move(request.body());
-  beginExchange(requestJson(std::move(fields)));
+  beginExchange(scriptRequest(std::move(fields)));
 }
 
-void Connection::beginExchange(std::string requestJson) {
+void Connection::beginExchange(ScriptRequest request) {
   stage_ = Stage::Offering;
   ++exchangeSeq_;
   exchange_->requestId = server_.session.takeId();
@@ -311,8 +311,8 @@ void Connection::beginExchange(std::string requestJson) {
 
   ServeSession* session = &server_.session;
   exchange_->offer = server_.offer(
-      [session, listener = listenerId_, id = exchange_->requestId, json = std::move(requestJson),
-       slot = exchange_->slot] { session->dispatch(listener, id, json, slot); },
+      [session, listener = listenerId_, id = exchange_->requestId, request = std::move(request),
+       slot = exchange_->slot] { session->dispatch(listener, id, request, slot); },
       // A taken request is normally heard of through its reply; the hand-off
       // itself is reported only when the connection asked for it.
       [runOnConnection, slot = exchange_->slot, exchange = exchangeSeq_](bool taken) {

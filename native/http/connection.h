@@ -116,7 +116,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void readBody();
   void onBody(boost::beast::error_code ec);
 
-  void beginExchange(std::string requestJson);
+  void beginExchange(ScriptRequest request);
   // Reads outside the parser: between requests, and while the script works
   // on one, to learn that the client has gone.
   void readAhead();

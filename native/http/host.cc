@@ -1,6 +1,7 @@
 #include "http/host.h"
 
 #include "engine/value.h"
+#include "http/request_object.h"
 #include "web/fetch_client.h"
 
 namespace qv {
@@ -30,12 +31,12 @@ void HttpHost::fail(Error error) {
   if (!err) err = std::move(error);
 }
 
-void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const std::string& requestJson,
+void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& fields,
                         std::shared_ptr<ReplySlot> slot) {
   pending[requestId] = std::move(slot);
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
-  JsValue request(ctx, JS_ParseJSON(ctx, requestJson.c_str(), requestJson.size(), "<request>"));
+  JsValue request(ctx, newRequestObject(ctx, fields));
   JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, "dispatch"));
   JSValueConst args[] = {server.get(), id.get(), request.get()};
   JsValue result(ctx, request.isException() || method.isException()

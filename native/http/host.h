@@ -63,7 +63,7 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
 
   // The steps that the server hands to the engine thread.
   EventQueue& eventQueue() override { return events; }
-  void dispatch(int64_t listenerId, int64_t requestId, const std::string& requestJson,
+  void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                 std::shared_ptr<ReplySlot> slot) override;
   void cleanUp(int64_t requestId) override { pending.erase(requestId); }
   void fail(Error error) override;

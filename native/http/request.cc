@@ -1,7 +1,6 @@
 #include "http/request.h"
 
 #include <cctype>
-#include <nlohmann/json.hpp>
 
 #include "base/text.h"
 
@@ -135,8 +134,8 @@ std::optional<RequestTarget> parseRequestTarget(std::string_view target) {
   return out;
 }
 
-std::map<std::string, std::vector<std::string>> parseQuery(std::string_view query) {
-  std::map<std::string, std::vector<std::string>> values;
+TextGroups parseQuery(std::string_view query) {
+  TextGroups values;
   while (!query.empty()) {
     size_t amp = query.find('&');
     std::string_view pair = query.substr(0, amp);
@@ -162,74 +161,22 @@ std::string validUtf8(std::string text) {
   return isValidUtf8(text) ? std::move(text) : toValidUtf8(text);
 }
 
-using Groups = std::map<std::string, std::vector<std::string>>;
-
-// Writes JSON text straight into one string, without building a document;
-// the JSON library still escapes every text.
-class JsonWriter {
- public:
-  explicit JsonWriter(std::string& out)
-      : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ') {}
-
-  void raw(std::string_view text) { out_ += text; }
-  void text(std::string value) {
-    std::swap(scratch_.get_ref<std::string&>(), value);
-    serializer_.dump(scratch_, false, false, 0);
-  }
-  // An object of names, each mapped to its list of texts, which it takes.
-  void groups(Groups& groups) {
-    char separator = '{';
-    for (auto& [name, values] : groups) {
-      out_ += separator;
-      text(name);
-      out_ += ':';
-      char itemSeparator = '[';
-      for (std::string& value : values) {
-        out_ += itemSeparator;
-        text(std::move(value));
-        itemSeparator = ',';
-      }
-      out_ += values.empty() ? "[]" : "]";
-      separator = ',';
-    }
-    out_ += groups.empty() ? "{}" : "}";
-  }
-
- private:
-  using Json = nlohmann::json;
-  std::string& out_;
-  nlohmann::detail::serializer<Json> serializer_;
-  Json scratch_ = Json::value_t::string;  // one text value, reused for every text
-};
-
 }  // namespace
 
-std::string requestJson(RequestFields request) {
-  Groups headers;
+ScriptRequest scriptRequest(RequestFields request) {
+  ScriptRequest out;
   for (auto& [name, value] : request.headers) {
     std::string key = validUtf8(asciiLowered(name));
     if (key == "host") continue;
-    headers[std::move(key)].push_back(validUtf8(std::move(value)));
+    out.headers[std::move(key)].push_back(validUtf8(std::move(value)));
   }
-  Groups query;
   for (auto& [name, values] : parseQuery(request.target.query)) {
-    std::vector<std::string>& list = query[validUtf8(name)];
+    std::vector<std::string>& list = out.query[validUtf8(name)];
     for (std::string& value : values) list.push_back(validUtf8(std::move(value)));
   }
-  std::string out;
-  out.reserve(96 + request.body.size() + request.target.path.size());
-  JsonWriter json(out);
-  json.raw(R"({"body":)");
-  json.text(validUtf8(std::move(request.body)));
-  json.raw(R"(,"headers":)");
-  json.groups(headers);
-  json.raw(R"(,"method":)");
-  json.text(validUtf8(std::move(request.method)));
-  json.raw(R"(,"path":)");
-  json.text(std::move(request.target.path));
-  json.raw(R"(,"query":)");
-  json.groups(query);
-  json.raw("}");
+  out.body = validUtf8(std::move(request.body));
+  out.method = validUtf8(std::move(request.method));
+  out.path = std::move(request.target.path);
   return out;
 }
 

@@ -1,5 +1,5 @@
-// The request object that the HTTP host hands a script, built as JSON text on
-// the connection's thread.
+// The request that the HTTP host hands a script: parsed and grouped on the
+// connection's thread, made into an engine object on the engine thread.
 #pragma once
 
 #include <map>
@@ -23,9 +23,8 @@ std::optional<RequestTarget> parseRequestTarget(std::string_view target);
 // Parses a raw query as form data: "&"-separated pairs, "+" as space,
 // percent-escapes decoded, a name without "=" gets "". Pairs with a bad escape
 // or a ";" are left out.
-std::map<std::string, std::vector<std::string>> parseQuery(std::string_view query);
-
-// Replaces every byte that is not part of valid UTF-8 with U+FFFD.
+using TextGroups = std::map<std::string, std::vector<std::string>>;
+TextGroups parseQuery(std::string_view query);
 
 struct RequestFields {
   std::string method;
@@ -34,9 +33,17 @@ struct RequestFields {
   std::string body;
 };
 
-// The request object as JSON text: members body, headers (lower-case names
-// without "host" mapped to their values), method, path and query, every object
-// with its names in ascending order.
-std::string requestJson(RequestFields request);
+// The members of the script's request object, every text valid UTF-8 (each
+// invalid byte replaced by U+FFFD): headers maps lower-case names other than
+// "host" to their values in the order received; query maps names to values.
+struct ScriptRequest {
+  std::string body;
+  TextGroups headers;
+  std::string method;
+  std::string path;
+  TextGroups query;
+};
+
+ScriptRequest scriptRequest(RequestFields request);
 
 }  // namespace qv

@@ -46,31 +46,19 @@ TEST(ParseRequestTarget, KeepsTheClientsEscaping) {
     EXPECT_FALSE(parseRequestTarget(bad)) << bad;
 }
 
-TEST(RequestJson, SortedMembersLowerCaseHeadersWithoutHost) {
+TEST(ScriptRequest, LowerCaseHeadersWithoutHostGroupedInOrderAndValidUtf8) {
   RequestFields fields;
   fields.method = "POST";
-  fields.target = *parseRequestTarget("/p?b=2&a=1");
+  fields.target = *parseRequestTarget("/p?b=2&a=1&n%FF=%FE");
   fields.headers = {{"Host", "x"}, {"X-Two", "2"}, {"Accept", "a, b"}, {"x-two", "3"}};
   fields.body = "hi\xff";
-  EXPECT_EQ(requestJson(fields),
-            R"({"body":"hi)"
-            "\xef\xbf\xbd"
-            R"(","headers":{"accept":["a, b"],"x-two":["2","3"]},"method":"POST","path":"/p",)"
-            R"("query":{"a":["1"],"b":["2"]}})");
-}
-
-TEST(RequestJson, EscapesTextsAndWritesEmptyObjects) {
-  RequestFields fields;
-  fields.method = "GET";
-  fields.target = *parseRequestTarget("/");
-  fields.headers = {{"X-Q", "say \"hi\"\t\x01"}};
-  fields.body = "a\nb\\";
-  EXPECT_EQ(requestJson(fields),
-            R"({"body":"a\nb\\","headers":{"x-q":["say \"hi\"\t\u0001"]},"method":"GET",)"
-            R"("path":"/","query":{}})");
-  fields.headers.clear();
-  EXPECT_EQ(requestJson(fields),
-            R"({"body":"a\nb\\","headers":{},"method":"GET","path":"/","query":{}})");
+  ScriptRequest request = scriptRequest(fields);
+  EXPECT_EQ(request.body, "hi\xef\xbf\xbd");
+  EXPECT_EQ(request.headers, (Query{{"accept", {"a, b"}}, {"x-two", {"2", "3"}}}));
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/p");
+  EXPECT_EQ(request.query,
+            (Query{{"a", {"1"}}, {"b", {"2"}}, {"n\xef\xbf\xbd", {"\xef\xbf\xbd"}}}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "engine/event_queue.h"
 #include "http/reply.h"
+#include "http/request.h"
 
 namespace qv {
 
@@ -58,7 +59,7 @@ class ServeSession {
   // The next id of the session's one sequence of listener and request ids.
   virtual int64_t takeId() = 0;
   // Step: registers the request and hands it to the script.
-  virtual void dispatch(int64_t listenerId, int64_t requestId, const std::string& requestJson,
+  virtual void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                         std::shared_ptr<ReplySlot> slot) = 0;
   // Step: forgets a request.
   virtual void cleanUp(int64_t requestId) = 0;

@@ -22,7 +22,7 @@ using tcp = boost::asio::ip::tcp;
 // answers each request the way the test says.
 class FakeSession : public ServeSession {
  public:
-  using Answer = std::function<void(const std::string& json, ReplySlot& slot)>;
+  using Answer = std::function<void(const ScriptRequest& request, ReplySlot& slot)>;
 
   ~FakeSession() override { stopEngine(); }
 
@@ -43,12 +43,12 @@ class FakeSession : public ServeSession {
 
   EventQueue& eventQueue() override { return queue_; }
   int64_t takeId() override { return next_.fetch_add(1) + 1; }
-  void dispatch(int64_t listenerId, int64_t requestId, const std::string& json,
+  void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                 std::shared_ptr<ReplySlot> slot) override {
     lastListener = listenerId;
     lastRequest = requestId;
     pending_[requestId] = slot;
-    if (answer) answer(json, *slot);
+    if (answer) answer(request, *slot);
   }
   void cleanUp(int64_t requestId) override {
     pending_.erase(requestId);
@@ -105,8 +105,11 @@ struct ServerFixture {
 
 TEST(HttpServer, HandsRequestsToTheEngineAndWritesTheReply) {
   ServerFixture f;
-  f.session.answer = [](const std::string& json, ReplySlot& slot) {
-    slot.put(WebResponse{201, {{"x-json", "yes"}}, json});
+  f.session.answer = [](const ScriptRequest& request, ReplySlot& slot) {
+    std::string headers;
+    for (const auto& [name, values] : request.headers) headers += name + "=" + values[0] + ";";
+    slot.put(
+        WebResponse{201, {{"x-json", "yes"}}, request.method + " " + request.path + " " + headers});
   };
   auto second = f.server.open("127.0.0.1", 0);  // listener ids 1 and 2, then request 3
   ASSERT_TRUE(second);
@@ -116,9 +119,7 @@ TEST(HttpServer, HandsRequestsToTheEngineAndWritesTheReply) {
   EXPECT_EQ(reply.rfind("HTTP/1.1 201 Created\r\n", 0), 0u) << reply;
   EXPECT_NE(reply.find("X-Json: yes\r\n"), std::string::npos) << reply;
   EXPECT_NE(reply.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << reply;
-  EXPECT_NE(reply.find(R"("headers":{"x-a":["1"]},"method":"GET","path":"/a%20b")"),
-            std::string::npos)
-      << reply;
+  EXPECT_NE(reply.find("GET /a%20b x-a=1;"), std::string::npos) << reply;
   EXPECT_EQ(f.session.lastListener, 1);
   EXPECT_EQ(f.session.lastRequest, 3);
   (*second)->close();
@@ -143,8 +144,8 @@ TEST(HttpServer, TimesOutWhetherOrNotTheEngineTookTheRequest) {
 // left idle is closed.
 TEST(HttpServer, KeptAliveConnectionGetsFreshDeadlines) {
   ServerFixture f(ServeLimits{.readHeader = 100ms, .idle = 400ms, .reply = 300ms});
-  f.session.answer = [](const std::string& json, ReplySlot& slot) {
-    if (json.find(R"("path":"/fast")") != std::string::npos) slot.put(WebResponse{200, {}, "ok"});
+  f.session.answer = [](const ScriptRequest& request, ReplySlot& slot) {
+    if (request.path == "/fast") slot.put(WebResponse{200, {}, "ok"});
   };
   f.session.startEngine();
   boost::asio::io_context io;
@@ -202,7 +203,7 @@ TEST(HttpServer, RefusesBodiesOverTheLimit) {
 // and the connection closes. Empty lines before a request line are skipped.
 TEST(HttpServer, RefusesAmbiguousRequestHeaders) {
   ServerFixture f;
-  f.session.answer = [](const std::string&, ReplySlot& slot) {
+  f.session.answer = [](const ScriptRequest&, ReplySlot& slot) {
     slot.put(WebResponse{200, {}, "ok"});
   };
   f.session.startEngine();
@@ -270,7 +271,7 @@ TEST(HttpServer, RefusesAmbiguousRequestHeaders) {
 // progress for a while, and its request is cleaned up.
 TEST(HttpServer, CutsOffAClientThatStopsReading) {
   ServerFixture f(ServeLimits{.writeStall = 300ms});
-  f.session.answer = [](const std::string&, ReplySlot& slot) {
+  f.session.answer = [](const ScriptRequest&, ReplySlot& slot) {
     slot.put(WebResponse{200, {}, std::string(64 << 20, 'x')});
   };
   f.session.startEngine();

@@ -84,7 +84,8 @@
     async dispatch(server, id, request) {
       try {
         const handler = routes.get(server);
-        const result = await handler(request); if (host.reply(id, result)) return; // plain: read directly
+        const result = await handler(request);
+        if (host.reply(id, result)) return; // a plain reply, read directly
         host.respond(id, JSON.stringify(result));
       } catch (error) {
         console.error(error);

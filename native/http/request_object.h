@@ -1,0 +1,16 @@
+// The engine object of a script's request, made on the engine thread.
+#pragma once
+
+#include <quickjs.h>
+
+#include "http/request.h"
+
+namespace qv {
+
+// A new plain object with the members body, headers, method, path and query,
+// in that order; headers and query map each name to an array of its texts.
+// The same object that JSON.parse would make of the request as JSON text.
+// JS_EXCEPTION when the engine runs out of memory.
+JSValue newRequestObject(JSContext* ctx, const ScriptRequest& request);
+
+}  // namespace qv
