@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "base/unicode.h"
@@ -151,6 +152,27 @@ bool hasControlCharacter(std::string_view text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
   }
   return false;
+}
+
+void appendField(std::string& out, std::string_view text) {
+  out.append(std::to_string(text.size()));
+  out.push_back(':');
+  out.append(text);
+}
+
+std::optional<std::string_view> takeField(std::string_view& in) {
+  size_t colon = in.find(':');
+  // At most 19 digits, so the length never overflows.
+  if (colon == 0 || colon == std::string_view::npos || colon > 19) return std::nullopt;
+  uint64_t length = 0;
+  for (char c : in.substr(0, colon)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (length > in.size() - colon - 1) return std::nullopt;
+  std::string_view field = in.substr(colon + 1, length);
+  in.remove_prefix(colon + 1 + length);
+  return field;
 }
 
 }  // namespace qv

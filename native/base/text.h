@@ -1,6 +1,7 @@
 // Text helpers: %q quoting, joining, trimming.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,13 @@ std::string asciiLowered(std::string_view text);
 
 // Whether text holds an ASCII control character (below 0x20, or DEL), NUL included.
 bool hasControlCharacter(std::string_view text);
+
+// Appends text as one length-prefixed field: its length in decimal, ":" and
+// the text, so that any bytes can follow one another and be taken apart again.
+void appendField(std::string& out, std::string_view text);
+
+// Takes the field that in starts with off in; nullopt (and in unchanged) when
+// in does not start with a whole field.
+std::optional<std::string_view> takeField(std::string_view& in);
 
 }  // namespace qv

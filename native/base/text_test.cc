@@ -53,5 +53,23 @@ TEST(Hex, DigitsAndBytes) {
   EXPECT_EQ(asciiLowered("Content-TYPE \xc3\x89"), "content-type \xc3\x89");
 }
 
+TEST(Fields, RoundTripAnyBytesAndRejectPartialFields) {
+  std::string encoded;
+  for (std::string_view text :
+       {std::string_view("a:b\n"), std::string_view(""), std::string_view("\0x", 2)})
+    appendField(encoded, text);
+  std::string_view in = encoded;
+  EXPECT_EQ(takeField(in), "a:b\n");
+  EXPECT_EQ(takeField(in), "");
+  EXPECT_EQ(takeField(in), std::string_view("\0x", 2));
+  EXPECT_TRUE(in.empty());
+
+  for (std::string_view bad : {"", "3:ab", ":x", "x:", "-1:", "99999999999999999999:"}) {
+    std::string_view rest = bad;
+    EXPECT_EQ(takeField(rest), std::nullopt) << bad;
+    EXPECT_EQ(rest, bad);
+  }
+}
+
 }  // namespace
 }  // namespace qv

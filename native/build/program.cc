@@ -5,17 +5,20 @@
 #include <array>
 #include <cerrno>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "base/embedded.h"
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "build/bundle_cache.h"
 #include "build/transform_cache.h"
 #include "bundler/client.h"
 #include "engine/session.h"
 #include "engine/source_map.h"
 #include "install/manifest.h"
 #include "platform/cache_paths.h"
+#include "platform/path_status.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -190,18 +193,41 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   return options;
 }
 
-Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
-  auto options = buildOptions(entry, outfile, test);
-  if (!options) return options.error();
-  auto result = bundler::build(*options);
+namespace {
+
+// The result of a build, or its errors as one error.
+Result<bundler::BuildResult> runBuild(const bundler::BuildOptions& options) {
+  auto result = bundler::build(options);
   if (!result) return result.error();
   if (!result->errors.empty()) {
     auto texts = bundler::formatMessages(result->errors);
     if (!texts) return texts.error();
     return Error(std::string(trimSpace(joinText(*texts, "\n"))));
   }
-  if (!outfile.empty() || result->outputFiles.empty()) return std::string();
-  return std::move(result->outputFiles.front().contents);
+  return std::move(*result);
+}
+
+std::string takeOutput(bundler::BuildResult& result) {
+  if (result.outputFiles.empty()) return std::string();
+  return std::move(result.outputFiles.front().contents);
+}
+
+// The names under which the bundler's metadata lists the built-in modules.
+std::set<std::string> builtinInputNames() {
+  std::set<std::string> names;
+  for (std::string_view name : kBuiltinModules) names.insert("qv:" + std::string(name));
+  return names;
+}
+
+}  // namespace
+
+Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
+  auto options = buildOptions(entry, outfile, test);
+  if (!options) return options.error();
+  auto result = runBuild(*options);
+  if (!result) return result.error();
+  if (!outfile.empty()) return std::string();
+  return takeOutput(*result);
 }
 
 Program bundlerProgram(std::string output) {
@@ -211,10 +237,27 @@ Program bundlerProgram(std::string output) {
 
 namespace {
 
+// A bundled program to run: from the bundle cache when an unchanged build
+// is there, else built (and kept when it can be).
 Result<Program> bundleProgram(const std::string& entry, bool test) {
-  auto output = bundle(entry, "", test);
-  if (!output) return output.error();
-  return bundlerProgram(std::move(*output));
+  if (test) {
+    auto output = bundle(entry, "", true);
+    if (!output) return output.error();
+    return bundlerProgram(std::move(*output));
+  }
+  auto options = buildOptions(entry, "", false);
+  if (!options) return options.error();
+  auto workingDir = platform::absolutePath(".");
+  if (!workingDir) return workingDir.error();
+  options->workingDir = *workingDir;
+  BundleCache cache = BundleCache::open(entry, *options, builtinInputNames());
+  if (std::optional<std::string> cached = cache.lookup()) return bundlerProgram(std::move(*cached));
+  options->metafile = true;
+  int64_t buildStart = platform::wallClockNs();
+  auto result = runBuild(*options);
+  if (!result) return result.error();
+  cache.store(*result, buildStart);
+  return bundlerProgram(takeOutput(*result));
 }
 
 }  // namespace

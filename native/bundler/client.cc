@@ -58,6 +58,7 @@ BuildResult decodeBuildResult(const Value& response) {
   for (const Value& file : response["outputFiles"].items()) {
     result.outputFiles.push_back({file["path"].asString(), file["contents"].asString()});
   }
+  result.metafile = response["metafile"].asString();
   return result;
 }
 
@@ -220,6 +221,7 @@ std::vector<std::string> buildFlags(const BuildOptions& options) {
   if (!options.format.empty()) flags.push_back("--format=" + options.format);
   if (!options.platform.empty()) flags.push_back("--platform=" + options.platform);
   if (options.bundle) flags.push_back("--bundle");
+  if (options.metafile) flags.push_back("--metafile");
   if (!options.outfile.empty()) flags.push_back("--outfile=" + options.outfile);
   appendSourcemapFlags(options.sourcemap, flags);
   if (!options.outdir.empty()) flags.push_back("--outdir=" + options.outdir);

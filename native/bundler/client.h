@@ -36,6 +36,7 @@ struct BuildResult {
   std::vector<Message> errors;
   std::vector<Message> warnings;
   std::vector<OutputFile> outputFiles;  // empty when the build wrote its output to disk
+  std::string metafile;                 // the build's metadata as JSON, when requested
 };
 
 struct ResolveArgs {
@@ -105,7 +106,9 @@ struct StdinEntry {
   std::string loader;
 };
 
-// Options of a build; anything left empty keeps the bundler's default.
+// Options of a build; anything left empty keeps the bundler's default. Every
+// field that can change the output is part of the bundle cache's key
+// (build/bundle_cache.cc).
 struct BuildOptions {
   bool bundle = false;
   std::string format;    // "esm"
@@ -126,6 +129,7 @@ struct BuildOptions {
   bool write = false;
   std::string sourcemap;   // "inline": the map ends the output as a comment; empty: none
   std::string workingDir;  // empty: the process's working directory
+  bool metafile = false;   // whether the result carries the metadata of inputs and outputs
 };
 
 struct TransformOptions {

@@ -1,0 +1,150 @@
+#include "build/bundle_cache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <vector>
+
+#include "base/embedded.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/sha256.h"
+#include "base/text.h"
+#include "build/input_fingerprint.h"
+#include "platform/cache_paths.h"
+#include "platform/disk.h"
+#include "platform/path_status.h"
+#include "platform/system.h"
+#include "versions.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kEntryFormat = "qv bundle 1";
+constexpr std::string_view kEntrySuffix = ".bundle";
+// Slots beyond this many are removed, the longest unwritten first.
+constexpr size_t kMaxEntries = 32;
+
+// This very executable: the built-in modules and the plugin that serves
+// them are part of it, and a rebuilt qv may change them under one version.
+std::string executableIdentity() {
+  Result<std::string> path = platform::executablePath();
+  if (!path) return {};
+  platform::PathStatus status = platform::pathStatus(*path);
+  return *path + "\n" + std::to_string(status.size) + "\n" + std::to_string(status.modifiedNs);
+}
+
+void appendList(std::string& key, const std::vector<std::string>& items) {
+  appendField(key, std::to_string(items.size()));
+  for (const std::string& item : items) appendField(key, item);
+}
+
+void appendMap(std::string& key, const std::map<std::string, std::string>& items) {
+  appendField(key, std::to_string(items.size()));
+  for (const auto& [name, value] : items) {
+    appendField(key, name);
+    appendField(key, value);
+  }
+}
+
+// Everything the output depends on besides the files: every field of the
+// options (the plugins are qv's own, covered by its identity).
+std::string keyText(const std::string& entry, const bundler::BuildOptions& options) {
+  std::string key;
+  std::string identity = executableIdentity();
+  for (std::string_view field : std::initializer_list<std::string_view>{
+           versionText(), kEsbuildVersion, identity, entry, options.workingDir,
+           options.bundle ? "bundle" : "-", options.format, options.platform, options.target,
+           options.logLevel, options.outfile, options.outdir, options.write ? "write" : "-",
+           options.sourcemap})
+    appendField(key, field);
+  appendList(key, options.entryPoints);
+  appendList(key, options.entryNames);
+  appendList(key, options.mainFields);
+  appendList(key, options.conditions);
+  appendMap(key, options.loaders);
+  appendMap(key, options.aliases);
+  if (options.stdinEntry) {
+    appendList(key, {options.stdinEntry->contents, options.stdinEntry->resolveDir,
+                     options.stdinEntry->sourcefile, options.stdinEntry->loader});
+  }
+  return key;
+}
+
+// Keeps at most kMaxEntries slots.
+void prune(const std::string& directory) {
+  Result<std::vector<DirEntry>> entries = systemDisk().listDir(directory);
+  if (!entries || entries->size() <= kMaxEntries) return;
+  std::vector<std::pair<int64_t, std::string>> slots;
+  for (const DirEntry& entry : *entries) {
+    if (!entry.name.ends_with(kEntrySuffix) || entry.name.starts_with('.')) continue;
+    std::string path = joinPath(directory, entry.name);
+    slots.emplace_back(platform::pathStatus(path, false).changedNs, std::move(path));
+  }
+  if (slots.size() <= kMaxEntries) return;
+  std::sort(slots.begin(), slots.end());
+  for (size_t i = 0; i + kMaxEntries < slots.size(); ++i) std::remove(slots[i].second.c_str());
+}
+
+}  // namespace
+
+BundleCache::BundleCache(std::string directory, std::string key, std::string workingDir,
+                         std::set<std::string> builtinInputs)
+    : directory_(std::move(directory)),
+      key_(std::move(key)),
+      workingDir_(std::move(workingDir)),
+      builtinInputs_(std::move(builtinInputs)) {}
+
+BundleCache BundleCache::open(const std::string& entry, const bundler::BuildOptions& options,
+                              std::set<std::string> builtinInputs) {
+  Result<std::string> cacheDir = platform::userCacheDir();
+  if (!cacheDir || options.workingDir.empty()) return BundleCache("", "", "", {});
+  return BundleCache(joinPath(runtimeCacheDir(*cacheDir), "bundles"), keyText(entry, options),
+                     options.workingDir, std::move(builtinInputs));
+}
+
+std::string BundleCache::entryPath() const {
+  Result<std::string> digest = sha256Hex(key_);
+  if (!digest) return {};
+  return joinPath(directory_, digest->substr(0, 32) + std::string(kEntrySuffix));
+}
+
+std::optional<std::string> BundleCache::lookup() const {
+  if (directory_.empty()) return std::nullopt;
+  std::string path = entryPath();
+  if (path.empty()) return std::nullopt;
+  Result<std::string> entry = readFile(path);
+  if (!entry) return std::nullopt;
+  std::string_view text = *entry;
+  std::optional<std::string_view> format = takeField(text);
+  std::optional<std::string_view> key = format ? takeField(text) : std::nullopt;
+  std::optional<std::string_view> facts = key ? takeField(text) : std::nullopt;
+  if (!facts || *format != kEntryFormat || *key != key_) return std::nullopt;
+  std::optional<std::string_view> output = takeField(text);
+  if (!output || !text.empty()) return std::nullopt;
+  std::optional<InputFingerprint> fingerprint = InputFingerprint::decode(*facts);
+  if (!fingerprint || !fingerprint->holds()) return std::nullopt;
+  return std::string(*output);
+}
+
+void BundleCache::store(const bundler::BuildResult& result, int64_t buildStartNs) const {
+  if (directory_.empty() || !result.errors.empty() || !result.warnings.empty() ||
+      result.outputFiles.size() != 1)
+    return;
+  Result<InputFingerprint> fingerprint =
+      InputFingerprint::record(result.metafile, workingDir_, builtinInputs_, buildStartNs);
+  if (!fingerprint) return;
+  std::string path = entryPath();
+  if (path.empty() || platform::makeDirAll(directory_)) return;
+  std::string entry;
+  appendField(entry, kEntryFormat);
+  appendField(entry, key_);
+  appendField(entry, fingerprint->encode());
+  appendField(entry, result.outputFiles.front().contents);
+  if (publishFile(path, entry, ".bundle-")) return;
+  prune(directory_);
+}
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+#include "build/bundle_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/file.h"
+#include "base/scratch_dir.h"
+#include "build/input_fingerprint.h"
+#include "platform/path_status.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BundleCacheTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
+    project_.write("app.js", "console.log(1);\n");
+    options_.bundle = true;
+    options_.entryPoints = {project_.path() + "/app.js"};
+    options_.sourcemap = "inline";
+    options_.workingDir = project_.path();
+    result_.metafile = R"({"inputs": {"app.js": {"bytes": 16, "imports": []}}})";
+    result_.outputFiles = {{"<stdout>", "console.log(1);\n//# sourceMappingURL=x\n"}};
+  }
+
+  // A build start long after the project's files were written.
+  int64_t settledStart() const { return platform::wallClockNs() + kSettledNs + 1; }
+
+  BundleCache open(const bundler::BuildOptions& options) const {
+    return BundleCache::open("app.js", options, {});
+  }
+
+  TestScratchDir cache_{"qv-bundle-cache"};
+  TestScratchDir project_{"qv-bundle-project"};
+  bundler::BuildOptions options_;
+  bundler::BuildResult result_;
+};
+
+TEST_F(BundleCacheTest, HitsOnlyOnTheSameBuildOfUnchangedFiles) {
+  BundleCache cache = open(options_);
+  EXPECT_FALSE(cache.lookup());
+  cache.store(result_, settledStart());
+  EXPECT_EQ(cache.lookup(), result_.outputFiles.front().contents);
+
+  bundler::BuildOptions other = options_;
+  other.target = "es2020";
+  EXPECT_FALSE(open(other).lookup());
+  EXPECT_FALSE(BundleCache::open("./app.js", options_, {}).lookup());
+
+  project_.write("app.js", "console.log(2);\n");
+  EXPECT_FALSE(cache.lookup());
+}
+
+TEST_F(BundleCacheTest, KeepsNothingFromBuildsWithWarningsOrUnsettledFiles) {
+  BundleCache cache = open(options_);
+  bundler::BuildResult warned = result_;
+  warned.warnings.push_back({"duplicate key", {}});
+  cache.store(warned, settledStart());
+  EXPECT_FALSE(cache.lookup());
+  cache.store(result_, platform::wallClockNs());
+  EXPECT_FALSE(cache.lookup());
+}
+
+TEST_F(BundleCacheTest, KeepsAtMostThirtyTwoEntries) {
+  for (int i = 0; i < 40; ++i) {
+    bundler::BuildOptions options = options_;
+    options.target = "es" + std::to_string(2000 + i);
+    open(options).store(result_, settledStart());
+  }
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(open(options_).directory())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 32u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,306 @@
+#include "build/input_fingerprint.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/sha256.h"
+#include "base/text.h"
+#include "platform/disk.h"
+#include "platform/path_status.h"
+
+namespace qv {
+
+namespace {
+
+using Kind = InputFact::Kind;
+
+constexpr std::string_view kAbsent = "-";
+
+// The files that settle how the files of a directory and below are read and
+// how their imports resolve.
+constexpr std::array<std::string_view, 3> kSettingsFiles = {"package.json", "tsconfig.json",
+                                                            "jsconfig.json"};
+
+// Settings that make resolution depend on files or rules facts do not follow.
+constexpr std::array<std::string_view, 3> kUnfollowedTsconfigKeys = {"\"paths\"", "\"baseUrl\"",
+                                                                     "\"extends\""};
+
+bool missingErrno(int sysErrno) { return sysErrno == ENOENT || sysErrno == ENOTDIR; }
+
+std::optional<std::string> digest(std::string_view data) {
+  Result<std::string> hex = sha256Hex(data);
+  if (!hex) return std::nullopt;
+  return std::move(*hex);
+}
+
+// A file's value and, through contents, what it holds.
+std::optional<std::string> observeFile(const std::string& path, std::string* contents) {
+  Result<std::string> data = readRegularFile(path, SIZE_MAX);
+  if (!data) {
+    // No errno: the path is something else than a regular file.
+    int sysErrno = data.error().sysErrno();
+    if (sysErrno == 0 || missingErrno(sysErrno)) return std::string(kAbsent);
+    return std::nullopt;
+  }
+  if (contents) *contents = *data;
+  return digest(*data);
+}
+
+std::optional<std::string> observeDirectory(const std::string& path) {
+  Result<std::vector<DirEntry>> entries = systemDisk().listDir(path);
+  if (!entries) {
+    if (missingErrno(entries.error().sysErrno())) return std::string(kAbsent);
+    return std::nullopt;
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  std::string listing;
+  appendField(listing, platform::realPath(path));
+  for (const DirEntry& entry : *entries) {
+    appendField(listing, entry.name);
+    listing.push_back(static_cast<char>('0' + static_cast<int>(entry.kind)));
+    // Where a link leads, since retargeting one keeps every name.
+    if (entry.kind == EntryKind::other)
+      appendField(listing, platform::linkTarget(joinPath(path, entry.name)));
+  }
+  return digest(listing);
+}
+
+// Whether path changed at or after time. A missing path counts as changed
+// when the directory that would hold it did, as its removal changes that
+// directory; but only where that directory's listing is itself a fact:
+// directories such as /tmp or the home directory above a project change all
+// the time, and would otherwise keep every build out of the cache.
+bool changedSince(const std::string& path, int64_t time, const std::set<std::string>& listedDirs) {
+  std::string at = path;
+  for (;;) {
+    platform::PathStatus linked = platform::pathStatus(at, false);
+    if (linked.exists) {
+      if (at != path && !listedDirs.count(at)) return false;
+      if (linked.changedNs >= time) return true;
+      return linked.link && platform::pathStatus(at, true).changedNs >= time;
+    }
+    std::string parent = parentDir(at);
+    if (parent == at) return true;
+    at = std::move(parent);
+  }
+}
+
+bool isRelativeSpecifier(std::string_view specifier) {
+  return specifier == "." || specifier == ".." || specifier.starts_with("./") ||
+         specifier.starts_with("../");
+}
+
+// The package name of a bare specifier ("pkg" or "@scope/pkg") and the rest.
+std::pair<std::string, std::string> splitPackage(std::string_view specifier) {
+  size_t slash = specifier.find('/');
+  if (specifier.starts_with('@') && slash != std::string_view::npos)
+    slash = specifier.find('/', slash + 1);
+  if (slash == std::string_view::npos) return {std::string(specifier), ""};
+  return {std::string(specifier.substr(0, slash)), std::string(specifier.substr(slash + 1))};
+}
+
+class Recorder {
+ public:
+  Recorder(std::string workingDir, const std::set<std::string>& builtinInputs)
+      : workingDir_(std::move(workingDir)), builtinInputs_(builtinInputs) {}
+
+  MaybeError recordMetafile(std::string_view metafile) {
+    nlohmann::json meta = nlohmann::json::parse(metafile, nullptr, false);
+    if (meta.is_discarded() || !meta.is_object() || !meta["inputs"].is_object())
+      return Error("unreadable build metadata");
+    for (const auto& [name, input] : meta["inputs"].items()) {
+      std::optional<std::string> importerDir;
+      if (auto err = recordInput(name, importerDir)) return err;
+      if (!input.contains("imports")) continue;
+      for (const nlohmann::json& import : input["imports"]) {
+        if (auto err = recordImport(import, importerDir)) return err;
+      }
+    }
+    return refusal_;
+  }
+
+  // Refuses anything that changed at or after time.
+  MaybeError checkSettled(int64_t time) const {
+    std::set<std::string> listedDirs;
+    for (const auto& entry : facts_) {
+      if (entry.first.first == Kind::directory) listedDirs.insert(entry.first.second);
+    }
+    for (const auto& entry : facts_) {
+      const std::string& path = entry.first.second;
+      if (changedSince(path, time, listedDirs)) return Error(path + " changed during the build");
+    }
+    return std::nullopt;
+  }
+
+  std::vector<InputFact> facts() const {
+    std::vector<InputFact> facts;
+    for (const auto& [key, value] : facts_) facts.push_back({key.first, key.second, value});
+    return facts;
+  }
+
+ private:
+  void refuse(std::string reason) {
+    if (!refusal_) refusal_ = Error(std::move(reason));
+  }
+
+  void fact(Kind kind, const std::string& path) {
+    auto [it, added] = facts_.try_emplace({kind, path});
+    if (!added) return;
+    std::string contents;
+    std::optional<std::string> value =
+        kind == Kind::file ? observeFile(path, &contents) : observeDirectory(path);
+    if (!value) return refuse("cannot read " + path);
+    it->second = std::move(*value);
+    // The bundler reads no tsconfig.json or jsconfig.json inside node_modules.
+    std::string name = baseName(path);
+    if (kind == Kind::file && (name == "tsconfig.json" || name == "jsconfig.json") &&
+        path.find("/node_modules/") == std::string::npos) {
+      for (std::string_view key : kUnfollowedTsconfigKeys) {
+        if (contents.find(key) != std::string::npos) refuse(path + " has " + std::string(key));
+      }
+    }
+  }
+
+  // The settings files of dir and of every directory above it.
+  void settings(std::string dir) {
+    while (settingsDirs_.insert(dir).second) {
+      for (std::string_view name : kSettingsFiles) fact(Kind::file, joinPath(dir, name));
+      std::string parent = parentDir(dir);
+      if (parent == dir) break;
+      dir = std::move(parent);
+    }
+  }
+
+  // An input by its metadata name; importerDir becomes its directory, or
+  // stays empty for a built-in module.
+  MaybeError recordInput(const std::string& name, std::optional<std::string>& importerDir) {
+    std::string path = cleanPath(name.starts_with('/') ? name : joinPath(workingDir_, name));
+    if (builtinInputs_.count(name)) {
+      // Served by qv itself; a file that the name could also mean is not.
+      if (platform::pathStatus(path, false).exists) return Error("ambiguous input " + name);
+      return std::nullopt;
+    }
+    if (!platform::pathStatus(path).regular) return Error("input " + name + " is no file");
+    fact(Kind::file, path);
+    importerDir = parentDir(path);
+    fact(Kind::directory, *importerDir);
+    settings(*importerDir);
+    return std::nullopt;
+  }
+
+  MaybeError recordImport(const nlohmann::json& import,
+                          const std::optional<std::string>& importerDir) {
+    // Imports found by a pattern have no specifier of their own.
+    if (!import.is_object() || !import.contains("original") || !import["original"].is_string())
+      return Error("an import without a specifier");
+    if (import.value("external", false)) return Error("an external import");
+    if (builtinInputs_.count(import.value("path", ""))) return std::nullopt;
+    std::string specifier = import["original"];
+    if (!importerDir) return Error("an import of a built-in module: " + specifier);
+    if (specifier.find_first_of("?#*") != std::string::npos)
+      return Error("an import resolved by rules not followed: " + specifier);
+    if (specifier.starts_with('/')) {
+      probe(cleanPath(specifier));
+    } else if (isRelativeSpecifier(specifier)) {
+      probe(cleanPath(joinPath(*importerDir, specifier)));
+    } else {
+      probePackages(*importerDir, specifier);
+    }
+    return std::nullopt;
+  }
+
+  // What resolving base as a file or a directory looks at: its siblings
+  // (base with each extension), its entries (index files) and its package.json.
+  void probe(const std::string& base) {
+    fact(Kind::directory, parentDir(base));
+    fact(Kind::directory, base);
+    fact(Kind::file, joinPath(base, "package.json"));
+  }
+
+  // Each node_modules directory from importerDir up to the root, and the
+  // package in every one that has it.
+  void probePackages(std::string dir, std::string_view specifier) {
+    if (!probedPackages_.emplace(dir, specifier).second) return;
+    auto [package, subpath] = splitPackage(specifier);
+    for (;;) {
+      std::string modules = joinPath(dir, "node_modules");
+      fact(Kind::directory, modules);
+      std::string packageDir = joinPath(modules, package);
+      if (platform::pathStatus(packageDir).directory) {
+        fact(Kind::file, joinPath(packageDir, "package.json"));
+        probe(subpath.empty() ? packageDir : joinPath(packageDir, subpath));
+      }
+      std::string parent = parentDir(dir);
+      if (parent == dir) return;
+      dir = std::move(parent);
+    }
+  }
+
+  std::string workingDir_;
+  const std::set<std::string>& builtinInputs_;
+  std::map<std::pair<Kind, std::string>, std::string> facts_;
+  std::set<std::string> settingsDirs_;
+  std::set<std::pair<std::string, std::string>> probedPackages_;  // importer directory, specifier
+  MaybeError refusal_;
+};
+
+}  // namespace
+
+std::optional<std::string> observeFact(Kind kind, const std::string& path) {
+  return kind == Kind::file ? observeFile(path, nullptr) : observeDirectory(path);
+}
+
+Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
+                                                  const std::string& workingDir,
+                                                  const std::set<std::string>& builtinInputs,
+                                                  int64_t buildStartNs) {
+  Recorder recorder(workingDir, builtinInputs);
+  if (auto err = recorder.recordMetafile(metafile)) return *err;
+  if (auto err = recorder.checkSettled(buildStartNs - kSettledNs)) return *err;
+  InputFingerprint fingerprint;
+  fingerprint.facts_ = recorder.facts();
+  return fingerprint;
+}
+
+bool InputFingerprint::holds() const {
+  return std::all_of(facts_.begin(), facts_.end(), [](const InputFact& fact) {
+    return observeFact(fact.kind, fact.path) == fact.value;
+  });
+}
+
+std::string InputFingerprint::encode() const {
+  std::string text;
+  appendField(text, std::to_string(facts_.size()));
+  for (const InputFact& fact : facts_) {
+    text.push_back(static_cast<char>(fact.kind));
+    appendField(text, fact.path);
+    appendField(text, fact.value);
+  }
+  return text;
+}
+
+std::optional<InputFingerprint> InputFingerprint::decode(std::string_view text) {
+  std::optional<std::string_view> count = takeField(text);
+  if (!count) return std::nullopt;
+  InputFingerprint fingerprint;
+  while (!text.empty()) {
+    char kind = text.front();
+    if (kind != static_cast<char>(Kind::file) && kind != static_cast<char>(Kind::directory))
+      return std::nullopt;
+    text.remove_prefix(1);
+    std::optional<std::string_view> path = takeField(text);
+    std::optional<std::string_view> value = path ? takeField(text) : std::nullopt;
+    if (!value) return std::nullopt;
+    fingerprint.facts_.push_back({Kind(kind), std::string(*path), std::string(*value)});
+  }
+  if (*count != std::to_string(fingerprint.facts_.size())) return std::nullopt;
+  return fingerprint;
+}
+
+}  // namespace qv

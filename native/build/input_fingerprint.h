@@ -1,0 +1,65 @@
+// What the output of a bundle depends on in the file system: the contents of
+// every input, and everything module resolution consulted to pick those
+// inputs (the directories it probed, the node_modules directories it walked,
+// package.json, tsconfig.json and jsconfig.json files). Recorded after a build
+// from the bundler's metadata and checked again before a cached bundle is
+// used: one fact that no longer holds makes the bundle unusable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace qv {
+
+struct InputFact {
+  enum class Kind : char { file = 'f', directory = 'd' };
+  Kind kind;
+  std::string path;   // absolute
+  std::string value;  // as observeFact gives it
+
+  bool operator==(const InputFact&) const = default;
+};
+
+// The current value of a fact: for a file the SHA-256 digest of its contents,
+// for a directory a digest of its resolved path and of its entries (names,
+// kinds and link targets); "-" when path is no such thing. nullopt when it
+// cannot be read.
+std::optional<std::string> observeFact(InputFact::Kind kind, const std::string& path);
+
+// A change must lie this long before a build's start for the build to have
+// certainly seen it: status change times come from a clock that may lag, and
+// some file systems keep them in whole seconds.
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+class InputFingerprint {
+ public:
+  // The fingerprint of a finished build, from its metadata (the bundler's
+  // metafile), the build's working directory and the time the build started.
+  // builtinInputs names the inputs served from qv itself, which have no file.
+  // Fails with the reason when the output may depend on something that
+  // facts do not capture, or when anything recorded changed after the build
+  // started (the build may have seen the old state and the facts the new).
+  static Result<InputFingerprint> record(std::string_view metafile, const std::string& workingDir,
+                                         const std::set<std::string>& builtinInputs,
+                                         int64_t buildStartNs);
+
+  // Whether every fact still holds.
+  bool holds() const;
+
+  const std::vector<InputFact>& facts() const { return facts_; }
+
+  std::string encode() const;
+  // nullopt when text is not a whole encoded fingerprint.
+  static std::optional<InputFingerprint> decode(std::string_view text);
+
+ private:
+  std::vector<InputFact> facts_;
+};
+
+}  // namespace qv

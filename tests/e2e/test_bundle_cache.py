@@ -1,0 +1,186 @@
+"""qv run's bundle cache: an unchanged rerun runs without the bundler, and any
+change that could alter the program (an input, a file that now wins
+resolution, package.json, tsconfig.json, qv.json, the working directory)
+builds afresh. Sources must have settled for a while before a build is kept,
+so every project is written first and the tests wait once for all of them."""
+import os
+import shutil
+import time
+
+import pytest
+
+from conftest import run_qv, write
+
+DIGEST_A, DIGEST_B = "a" * 64, "b" * 64
+
+APP = {
+    "app.ts": 'import { label } from "./lib/util";\n'
+              'import { part } from "./lib/part";\n'
+              'import pkg from "pkg";\n'
+              'import { dep } from "dep";\n'
+              "class Box { size?: number }\n"
+              'const fields = Object.keys(new Box()).join("") || "none";\n'
+              'console.log([label, part, pkg, fields, dep].join(" "));\n',
+    "lib/util.js": 'export const label = "util";\n',
+    "lib/part/index.js": 'export const part = "part";\n',
+    "node_modules/pkg/package.json": '{"name": "pkg", "main": "main.js"}',
+    "node_modules/pkg/main.js": 'export default "main";\n',
+    "node_modules/pkg/other.js": 'export default "other";\n',
+    "qv.json": '{"dependencies": {"dep": {"url": "https://example.com/dep.mjs",'
+               ' "sha256": "%s"}}}' % DIGEST_A,
+    ".qv/modules/%s.mjs" % DIGEST_A: 'export const dep = "depA";\n',
+    ".qv/modules/%s.mjs" % DIGEST_B: 'export const dep = "depB";\n',
+    "boom.ts": 'import { fail } from "./lib/fail.ts";\n\nfail("boom");\n',
+    "lib/fail.ts": "export function fail(text: string): never {\n"
+                   "  throw new Error(text);\n}\n",
+    "warn.ts": 'import "./lib/util";\nconsole.log({ a: 1, a: 2 }.a);\n',
+    "glob.ts": 'const name: string = "util";\n'
+               'const { label } = await import(`./lib/${name}.js`);\nconsole.log(label);\n',
+}
+BASELINE = "util part main size depA\n"
+
+
+def rewrite(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+# Each change and the line the app must print after it.
+CHANGES = {
+    "an edited input": (
+        lambda p: rewrite(p / "lib/util.js", 'export const label = "UTIL";\n'),
+        "UTIL part main size depA\n"),
+    "an edited package": (
+        lambda p: rewrite(p / "node_modules/pkg/main.js", 'export default "MAIN";\n'),
+        "util part MAIN size depA\n"),
+    "a new file that wins over util.js": (
+        lambda p: write(p, {"lib/util.ts": 'export const label: string = "util.ts";\n'}),
+        "util.ts part main size depA\n"),
+    "a new index file": (
+        lambda p: write(p, {"lib/part/index.ts": 'export const part = "index.ts";\n'}),
+        "util index.ts main size depA\n"),
+    "a new file that wins over the directory": (
+        lambda p: write(p, {"lib/part.js": 'export const part = "part.js";\n'}),
+        "util part.js main size depA\n"),
+    "a changed main": (
+        lambda p: rewrite(p / "node_modules/pkg/package.json",
+                          '{"name": "pkg", "main": "other.js"}'),
+        "util part other size depA\n"),
+    "new exports": (
+        lambda p: rewrite(p / "node_modules/pkg/package.json",
+                          '{"name": "pkg", "main": "main.js", "exports": "./other.js"}'),
+        "util part other size depA\n"),
+    "a new tsconfig.json": (
+        lambda p: write(p, {"tsconfig.json":
+                            '{"compilerOptions": {"useDefineForClassFields": false}}'}),
+        "util part main none depA\n"),
+    "a changed manifest": (
+        lambda p: rewrite(p / "qv.json", (p / "qv.json").read_text().replace(DIGEST_A, DIGEST_B)),
+        "util part main size depB\n"),
+}
+
+
+class Project:
+    def __init__(self, root, name):
+        self.dir = root / name / "project"
+        self.cache = root / name / "cache"
+        write(self.dir, APP)
+        self.cache.mkdir()
+
+    def run(self, *args, cwd=None):
+        return run_qv("run", *args, cwd=cwd or self.dir, env={"XDG_CACHE_HOME": str(self.cache)})
+
+    def entries(self):
+        bundles = self.cache / "qv-runtime" / "bundles"
+        return sorted(os.listdir(bundles)) if bundles.is_dir() else []
+
+    def run_until_kept(self, script, deadline):
+        """Runs script until its bundle is in the cache; returns the runs' results."""
+        results = []
+        before = len(self.entries())
+        while len(self.entries()) == before:
+            assert time.monotonic() < deadline, "the bundle was never kept"
+            if results:
+                time.sleep(0.2)
+            results.append(self.run(script))
+        return results
+
+
+@pytest.fixture(scope="module")
+def projects(tmp_path_factory):
+    """Every project of this file, each with its cache, its app kept in the cache."""
+    root = tmp_path_factory.mktemp("bundle-cache")
+    names = ["hit", "trace", "skips", "corrupt", "cwd", *CHANGES]
+    made = {name: Project(root, name) for name in names}
+    deadline = time.monotonic() + 60
+    for name, project in made.items():
+        for result in project.run_until_kept("boom.ts" if name == "trace" else "app.ts", deadline):
+            if name != "trace":
+                assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
+    return made
+
+
+def test_an_unchanged_rerun_runs_without_the_bundler(projects):
+    project = projects["hit"]
+    shutil.rmtree(project.cache / "qv-runtime" / "bin")
+    for _ in range(2):
+        result = project.run("app.ts")
+        assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
+    assert not (project.cache / "qv-runtime" / "bin").exists()
+
+
+def test_stacks_keep_their_source_positions_when_the_bundle_comes_from_the_cache(projects):
+    project = projects["trace"]
+    shutil.rmtree(project.cache / "qv-runtime" / "bin")
+    cached = project.run("boom.ts")
+    assert not (project.cache / "qv-runtime" / "bin").exists()
+    shutil.rmtree(project.cache / "qv-runtime" / "bundles")
+    built = project.run("boom.ts")
+    d = project.dir
+    assert (cached.returncode, cached.stdout, cached.stderr) == (
+        1, "", f"qv: Error: boom\n    at fail ({d}/lib/fail.ts:2:19)\n"
+               f"    at <anonymous> ({d}/boom.ts:3:1)\n\n")
+    assert (built.returncode, built.stdout, built.stderr) == (
+        cached.returncode, cached.stdout, cached.stderr)
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_a_change_that_can_alter_the_program_builds_it_again(projects, change):
+    project = projects[change]
+    apply, expected = CHANGES[change]
+    apply(project.dir)
+    for _ in range(2):
+        result = project.run("app.ts")
+        assert (result.returncode, result.stdout, result.stderr) == (0, expected, "")
+
+
+def test_a_different_working_directory_is_a_different_build(projects):
+    project = projects["cwd"]
+    boom = str(project.dir / "boom.ts")
+    elsewhere = project.dir / "lib"
+    for cwd in (project.dir, elsewhere, project.dir):
+        result = project.run(boom, cwd=cwd)
+        assert result.stderr.endswith(f"at <anonymous> ({project.dir}/boom.ts:3:1)\n\n")
+
+
+def test_builds_that_facts_cannot_vouch_for_are_not_kept(projects):
+    project = projects["skips"]
+    kept = project.entries()
+    write(project.dir, {"fresh.ts": 'import "./lib/util";\nconsole.log("fresh");\n'})
+    for script, output in [("warn.ts", "2\n"), ("glob.ts", "util\n"), ("fresh.ts", "fresh\n")]:
+        result = project.run(script)
+        assert (result.returncode, result.stdout) == (0, output)
+    # Written just now: a build may have read it half written.
+    assert project.entries() == kept
+
+
+@pytest.mark.parametrize("damage", ["truncated", "garbage", "empty"])
+def test_a_damaged_entry_is_a_miss(projects, damage):
+    project = projects["corrupt"]
+    [entry] = project.entries()
+    path = project.cache / "qv-runtime" / "bundles" / entry
+    data = path.read_bytes()
+    path.write_bytes({"truncated": data[:len(data) // 2], "garbage": b"12:qv bundle 1x" + data,
+                      "empty": b""}[damage])
+    result = project.run("app.ts")
+    assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
