@@ -2,8 +2,9 @@
 # Watch mode: the time from saving a file to the first output line of the
 # rerun program, for `qv run --watch` against `node --watch`, `bun --watch`
 # and `deno run --watch` on the same one-line script. Each tool gets the same
-# number of edits, a pause before each (so every tool is idle and past any
-# debounce window when the file is saved); medians and quartiles of the
+# number of edits, a pause of 0.4 to 0.7 s drawn at random before each (so
+# every tool is idle and past any debounce window when the file is saved, and
+# no polling period lines up with the edits); medians and quartiles of the
 # latencies, and each median's ratio to qv's. bun and deno are installed from
 # npm into the scratch directory; a peer that cannot be installed or started is
 # skipped.
@@ -33,4 +34,5 @@ fi
 if deno="$(peer_bin deno)" && [ -n "$deno" ]; then
   tools+=(--tool "deno run --watch" "$(printf '%q run --watch app.js' "$deno")")
 fi
+echo "load: $(uptime)"
 python3 "$root/bench/watch_latency.py" --dir "$src" --edits "$edits" "${tools[@]}"

@@ -5,15 +5,18 @@ For each tool: writes app.js printing "tick 0", starts the tool's watch mode
 on it and waits for that line; then, edits times over, waits for the tool to
 settle, rewrites app.js to print "tick N" and measures the time from the
 moment the file is closed to the moment the line "tick N" arrives on the
-tool's standard output. Prints each tool's median, quartiles and ratio to the
-first tool's median.
+tool's standard output. The pause before each edit is drawn at random
+between two bounds, so that no tool's polling period can line up with the
+edits. Prints each tool's median, quartiles and ratio to the first tool's
+median.
 
-Usage: watch_latency.py --dir DIR --edits N --settle SECONDS \
+Usage: watch_latency.py --dir DIR --edits N [--pause LOW HIGH] \
            --tool NAME 'COMMAND' [--tool NAME 'COMMAND' ...]
 """
 import argparse
 import os
 import queue
+import random
 import shlex
 import signal
 import statistics
@@ -46,7 +49,7 @@ def wait_for(lines, token, deadline):
             return arrived
 
 
-def measure(command, directory, edits, settle):
+def measure(command, directory, edits, pause):
     script = os.path.join(directory, "app.js")
     write_script(script, 0)
     proc = subprocess.Popen(shlex.split(command), cwd=directory, stdout=subprocess.PIPE,
@@ -64,7 +67,7 @@ def measure(command, directory, edits, settle):
     try:
         wait_for(lines, "tick 0", time.monotonic() + TIMEOUT)
         for n in range(1, edits + 1):
-            time.sleep(settle)
+            time.sleep(random.uniform(*pause))
             write_script(script, n)
             saved = time.monotonic()
             latencies.append(wait_for(lines, f"tick {n}", saved + TIMEOUT) - saved)
@@ -78,7 +81,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--edits", type=int, default=15)
-    parser.add_argument("--settle", type=float, default=0.5)
+    parser.add_argument("--pause", type=float, nargs=2, default=(0.4, 0.7),
+                        metavar=("LOW", "HIGH"), help="seconds before each edit")
     parser.add_argument("--tool", nargs=2, action="append", metavar=("NAME", "COMMAND"),
                         required=True)
     args = parser.parse_args()
@@ -87,7 +91,7 @@ def main():
     reference = None
     for name, command in args.tool:
         try:
-            latencies = measure(command, args.dir, args.edits, args.settle)
+            latencies = measure(command, args.dir, args.edits, args.pause)
         except (TimeoutError, EOFError, OSError) as error:
             print(f"{name:<22}  failed: {error}")
             continue

@@ -134,6 +134,32 @@ TEST_F(BundlerTest, BuildRunsResolveLoadAndEndHooks) {
   EXPECT_EQ(ends, std::vector<std::string>{code});
 }
 
+TEST_F(BundlerTest, AMetafileNamesTheInputsToTheEndHookAndTheCaller) {
+  dir_.write("lib/util.js", "export const u = 1;\n");
+  BuildOptions options =
+      bundleOf(dir_.write("app.js", "import { u } from './lib/util.js';\nconsole.log(u);\n"));
+  options.workingDir = dir_.path();
+  options.metafile = true;
+  std::string seen;
+  options.plugins = {{"meta", [&](PluginBuild& build) {
+                        build.onEnd([&](const BuildResult& result) -> MaybeError {
+                          seen = result.metafile;
+                          return std::nullopt;
+                        });
+                      }}};
+  auto result = build(options);
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  EXPECT_EQ(seen, result->metafile);
+  EXPECT_NE(seen.find("\"inputs\""), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\"lib/util.js\""), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\"app.js\""), std::string::npos) << seen;
+
+  options.metafile = false;
+  auto plain = build(options);
+  ASSERT_TRUE(plain.ok()) << plain.error().text();
+  EXPECT_EQ(plain->metafile, "");
+}
+
 TEST_F(BundlerTest, HookErrorsBecomeBuildErrors) {
   std::vector<std::string> ends;
   BuildOptions options = bundleOf(dir_.write("app.js", "import 'virtual:broken';\n"));

@@ -8,23 +8,37 @@
 #include "platform/interrupt.h"
 #include "platform/system.h"
 #include "watch/inbox.h"
+#include "watch/save_rebuilds.h"
 #include "watch/script_run.h"
 
 namespace qv {
 
 namespace {
 
-// Hands every successful bundle to the watch loop. A failed build hands
-// nothing: the context has logged its messages and the running child goes on.
-bundler::Plugin watchPlugin(std::shared_ptr<WatchInbox> inbox) {
-  return {"qv-watch", [inbox](bundler::PluginBuild& build) {
-            build.onEnd([inbox](const bundler::BuildResult& result) -> MaybeError {
+// Hands every successful bundle to the watch loop, and its inputs to the
+// rebuilds on save, if any. A failed build hands nothing: the context has
+// logged its messages and the running child goes on.
+bundler::Plugin watchPlugin(std::shared_ptr<WatchInbox> inbox,
+                            std::shared_ptr<SaveRebuilds> rebuilds) {
+  return {"qv-watch", [=](bundler::PluginBuild& build) {
+            build.onEnd([=](const bundler::BuildResult& result) -> MaybeError {
               if (result.errors.empty() && !result.outputFiles.empty()) {
+                if (rebuilds) rebuilds->follow(result.metafile);
                 inbox->putBundle(result.outputFiles.front().contents);
               }
               return std::nullopt;
             });
           }};
+}
+
+// Rebuilds on save, or none where the system gives no notice of saves: the
+// context's own polling then notices every change by itself.
+std::shared_ptr<SaveRebuilds> startSaveRebuilds() {
+  auto workingDir = platform::absolutePath(".");
+  if (!workingDir) return nullptr;
+  auto started = SaveRebuilds::start(*workingDir);
+  if (!started) return nullptr;
+  return std::move(*started);
 }
 
 void printError(const Error& error) {
@@ -59,19 +73,22 @@ MaybeError runBundles(WatchInbox& inbox, const ScriptRun::Command& command,
 }
 
 // Watches with the options that start-up prepared, until an interrupt or a
-// failure.
+// failure. In run mode, rebuilds also start as soon as an input is saved.
 MaybeError watchWith(const bundler::BuildOptions& options, WatchInbox& inbox,
-                     platform::InterruptNotification& interrupts,
-                     const ScriptRun::Command& command) {
+                     platform::InterruptNotification& interrupts, const ScriptRun::Command& command,
+                     SaveRebuilds* rebuilds) {
   if (auto err = bundler::startServiceForWatching()) return err;
   auto context = bundler::Context::open(options);
   if (!context) return context.error();
+  if (rebuilds) rebuilds->attach(**context);
   MaybeError result = (*context)->watch();
   if (!result) result = runBundles(inbox, command, interrupts);
   // Closing the inbox releases an end hook that waits for room, so the
-  // context's last build can finish and the context be disposed.
+  // context's last build, and a rebuild for a save, can finish and the
+  // context be disposed.
   interrupts.stop();
   inbox.close();
+  if (rebuilds) rebuilds->stop();
   (*context)->dispose();
   return result;
 }
@@ -90,8 +107,13 @@ MaybeError watch(const std::string& file, const std::string& outfile,
   auto interrupts = platform::InterruptNotification::start([inbox] { inbox->close(); });
   if (!interrupts) return interrupts.error();
   // Build mode: the bundler writes the output file itself and nothing runs.
-  if (outfile.empty()) options->plugins.push_back(watchPlugin(inbox));
-  return watchWith(*options, *inbox, **interrupts, {*executable, file, scriptArgs});
+  std::shared_ptr<SaveRebuilds> rebuilds;
+  if (outfile.empty()) {
+    rebuilds = startSaveRebuilds();
+    options->metafile = rebuilds != nullptr;
+    options->plugins.push_back(watchPlugin(inbox, rebuilds));
+  }
+  return watchWith(*options, *inbox, **interrupts, {*executable, file, scriptArgs}, rebuilds.get());
 }
 
 }  // namespace qv

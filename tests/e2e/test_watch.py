@@ -174,6 +174,37 @@ def test_each_successful_build_runs_once_with_the_arguments_and_no_line_of_the_w
     assert watcher.err and all(is_bundler_notice(line) for line in watcher.err), watcher.err
 
 
+def test_one_save_by_write_or_by_rename_over_the_file_runs_the_program_once(tmp_path, watch):
+    # The bundler's own polling notices each save too, after the rebuild that
+    # the save started at once: that must not run the program a second time.
+    def sources(value, offset):
+        return {"lib.js": f"export const value = {value};\n",
+                "app.js": f'import {{ value }} from "./lib.js";\nconsole.log("run", value + {offset});\n'}
+
+    write(tmp_path, sources(0, 0))
+    watcher = watch("run", "--watch", "app.js")
+    watcher.wait_out("run 0")
+    value, offset = 0, 0
+    for n in range(1, 7):
+        # Saves alternate between the imported module and the entry.
+        name = "lib.js" if n % 3 else "app.js"
+        if name == "lib.js":
+            value = n - offset
+        else:
+            offset = n - value
+        text = sources(value, offset)[name]
+        if n % 2:
+            edit(tmp_path / name, text)
+        else:  # as editors save: a new file renamed over the old one
+            edit(tmp_path / f".{name}.swp", text)
+            os.rename(tmp_path / f".{name}.swp", tmp_path / name)
+        watcher.wait_out(f"run {n}")
+        time.sleep(0.3)  # a few rounds of the bundler's polling, for a second run to show
+    watcher.signal(signal.SIGINT)
+    assert watcher.finish() == 0
+    assert watcher.out == [f"run {n}" for n in range(7)]
+
+
 def test_a_syntax_error_leaves_the_child_alone_and_the_fix_replaces_it(tmp_path, watch):
     write(tmp_path, {"app.ts": lasting("v1")})
     watcher = watch("run", "--watch", "app.ts")
