@@ -38,7 +38,7 @@ void SaveRebuilds::follow(const std::string& metafile) {
   std::vector<std::string> paths;
   for (const auto& [name, input] : parsed["inputs"].items()) {
     if (!namesAFile(name)) continue;
-    std::string path = cleanPath(joinPath(workingDir_, name));
+    std::string path = cleanPath(name.starts_with('/') ? name : joinPath(workingDir_, name));
     paths.push_back(path);
     names.emplace(std::move(path), name);
   }

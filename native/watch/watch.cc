@@ -23,8 +23,8 @@ bundler::Plugin watchPlugin(std::shared_ptr<WatchInbox> inbox,
   return {"qv-watch", [=](bundler::PluginBuild& build) {
             build.onEnd([=](const bundler::BuildResult& result) -> MaybeError {
               if (result.errors.empty() && !result.outputFiles.empty()) {
-                if (rebuilds) rebuilds->follow(result.metafile);
                 inbox->putBundle(result.outputFiles.front().contents);
+                if (rebuilds) rebuilds->follow(result.metafile);
               }
               return std::nullopt;
             });
