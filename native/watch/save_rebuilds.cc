@@ -10,7 +10,8 @@ namespace qv {
 
 namespace {
 
-// Input names of other namespaces than files ("qv-builtin:fs") name no file.
+// Inputs of other namespaces than files, such as a built-in module
+// ("qv:qv:fs": namespace, colon, path), name no file.
 bool namesAFile(const std::string& name) {
   size_t colon = name.find(':');
   return colon == std::string::npos || name.find('/') < colon;
