@@ -56,4 +56,8 @@ std::string joinPath(std::string_view a, std::string_view b) {
   return out;
 }
 
+std::string resolvePath(std::string_view base, std::string_view path) {
+  return cleanPath(path.starts_with('/') ? std::string(path) : joinPath(base, path));
+}
+
 }  // namespace qv

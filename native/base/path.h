@@ -18,4 +18,8 @@ std::string baseName(std::string_view path);
 // Joins path elements with the native separator.
 std::string joinPath(std::string_view a, std::string_view b);
 
+// path as seen from the absolute directory base (an absolute path stays as
+// it is), cleaned.
+std::string resolvePath(std::string_view base, std::string_view path);
+
 }  // namespace qv

@@ -15,6 +15,8 @@ TEST(Paths, CleanParentBase) {
   EXPECT_EQ(parentDir("/"), "/");
   EXPECT_EQ(baseName("/a/b.test.ts"), "b.test.ts");
   EXPECT_EQ(joinPath("/a/", "b"), "/a/b");
+  EXPECT_EQ(resolvePath("/w/p", "../lib/./x.js"), "/w/lib/x.js");
+  EXPECT_EQ(resolvePath("/w/p", "/abs//y.js"), "/abs/y.js");
 }
 
 }  // namespace

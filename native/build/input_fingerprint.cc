@@ -180,7 +180,7 @@ class Recorder {
   // An input by its metadata name; importerDir becomes its directory, or
   // stays empty for a built-in module.
   MaybeError recordInput(const std::string& name, std::optional<std::string>& importerDir) {
-    std::string path = cleanPath(name.starts_with('/') ? name : joinPath(workingDir_, name));
+    std::string path = resolvePath(workingDir_, name);
     if (builtinInputs_.count(name)) {
       // Served by qv itself; a file that the name could also mean is not.
       if (platform::pathStatus(path, false).exists) return Error("ambiguous input " + name);

@@ -212,14 +212,13 @@ std::string takeOutput(bundler::BuildResult& result) {
   return std::move(result.outputFiles.front().contents);
 }
 
-// The names under which the bundler's metadata lists the built-in modules.
+}  // namespace
+
 std::set<std::string> builtinInputNames() {
   std::set<std::string> names;
   for (std::string_view name : kBuiltinModules) names.insert("qv:" + std::string(name));
   return names;
 }
-
-}  // namespace
 
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
   auto options = buildOptions(entry, outfile, test);

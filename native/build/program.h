@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ Result<Program> loadProgram(const std::string& file, bool test);
 // test entry. Builds are silent.
 Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
                                            bool test);
+
+// The names under which a build's metafile lists the built-in modules.
+std::set<std::string> builtinInputNames();
 
 // Bundles entry; with an output file the bundle is written there and the text is empty.
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);

@@ -10,19 +10,14 @@ namespace qv {
 
 namespace {
 
-// Inputs of other namespaces than files, such as a built-in module
-// ("qv:qv:fs": namespace, colon, path), name no file.
-bool namesAFile(const std::string& name) {
-  size_t colon = name.find(':');
-  return colon == std::string::npos || name.find('/') < colon;
-}
-
 void printNotice(const std::string& text) { platform::writeStandard(stderr, text + "\n"); }
 
 }  // namespace
 
-Result<std::unique_ptr<SaveRebuilds>> SaveRebuilds::start(std::string workingDir) {
-  std::unique_ptr<SaveRebuilds> rebuilds(new SaveRebuilds(std::move(workingDir)));
+Result<std::unique_ptr<SaveRebuilds>> SaveRebuilds::start(std::string workingDir,
+                                                          std::set<std::string> builtinInputs) {
+  std::unique_ptr<SaveRebuilds> rebuilds(
+      new SaveRebuilds(std::move(workingDir), std::move(builtinInputs)));
   auto saves = platform::FileChangeNotification::start(
       [self = rebuilds.get()](const std::vector<std::string>& saved) { self->rebuild(saved); });
   if (!saves) return saves.error();
@@ -38,8 +33,8 @@ void SaveRebuilds::follow(const std::string& metafile) {
   std::map<std::string, std::string> names;
   std::vector<std::string> paths;
   for (const auto& [name, input] : parsed["inputs"].items()) {
-    if (!namesAFile(name)) continue;
-    std::string path = cleanPath(name.starts_with('/') ? name : joinPath(workingDir_, name));
+    if (builtinInputs_.count(name)) continue;  // no file
+    std::string path = resolvePath(workingDir_, name);
     paths.push_back(path);
     names.emplace(std::move(path), name);
   }

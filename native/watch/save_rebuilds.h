@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ namespace qv {
 // the context builds already joins that build, so one save builds once.
 class SaveRebuilds {
  public:
-  // workingDir: the directory that the input names of metafiles are relative to.
-  static Result<std::unique_ptr<SaveRebuilds>> start(std::string workingDir);
+  // workingDir: the directory that the input names of metafiles are relative
+  // to; builtinInputs: the names of inputs that are served by qv itself.
+  static Result<std::unique_ptr<SaveRebuilds>> start(std::string workingDir,
+                                                     std::set<std::string> builtinInputs);
   SaveRebuilds(const SaveRebuilds&) = delete;
   SaveRebuilds& operator=(const SaveRebuilds&) = delete;
   ~SaveRebuilds();
@@ -37,10 +40,12 @@ class SaveRebuilds {
   void stop();
 
  private:
-  explicit SaveRebuilds(std::string workingDir) : workingDir_(std::move(workingDir)) {}
+  SaveRebuilds(std::string workingDir, std::set<std::string> builtinInputs)
+      : workingDir_(std::move(workingDir)), builtinInputs_(std::move(builtinInputs)) {}
   void rebuild(const std::vector<std::string>& saved);
 
   std::string workingDir_;
+  std::set<std::string> builtinInputs_;
   std::atomic<bundler::Context*> context_{nullptr};
   std::mutex mutex_;
   std::map<std::string, std::string> names_;  // input path -> its name in the metafile

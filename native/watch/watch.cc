@@ -36,7 +36,7 @@ bundler::Plugin watchPlugin(std::shared_ptr<WatchInbox> inbox,
 std::shared_ptr<SaveRebuilds> startSaveRebuilds() {
   auto workingDir = platform::absolutePath(".");
   if (!workingDir) return nullptr;
-  auto started = SaveRebuilds::start(*workingDir);
+  auto started = SaveRebuilds::start(*workingDir, builtinInputNames());
   if (!started) return nullptr;
   return std::move(*started);
 }
