@@ -1,7 +1,9 @@
 #include "watch/save_rebuilds.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/output.h"
@@ -9,6 +11,13 @@
 namespace qv {
 
 namespace {
+
+// A digest of the contents of the file at path; none when it cannot be read.
+std::optional<size_t> digestOf(const std::string& path) {
+  auto contents = readFile(path);
+  if (!contents) return std::nullopt;
+  return std::hash<std::string>{}(*contents);
+}
 
 void printNotice(const std::string& text) { platform::writeStandard(stderr, text + "\n"); }
 
@@ -30,17 +39,22 @@ SaveRebuilds::~SaveRebuilds() { stop(); }
 void SaveRebuilds::follow(const std::string& metafile) {
   auto parsed = nlohmann::json::parse(metafile, nullptr, false);
   if (!parsed.is_object() || !parsed["inputs"].is_object()) return;
-  std::map<std::string, std::string> names;
+  std::map<std::string, Input> inputs;
   std::vector<std::string> paths;
   for (const auto& [name, input] : parsed["inputs"].items()) {
     if (builtinInputs_.count(name)) continue;  // no file
     std::string path = resolvePath(workingDir_, name);
     paths.push_back(path);
-    names.emplace(std::move(path), name);
+    inputs.emplace(std::move(path), Input{name, std::nullopt});
   }
   {
     std::lock_guard lock(mutex_);
-    names_ = std::move(names);
+    // A new input's contents are taken as the build read them.
+    for (auto& [path, input] : inputs) {
+      auto known = inputs_.find(path);
+      input.digest = known != inputs_.end() ? known->second.digest : digestOf(path);
+    }
+    inputs_ = std::move(inputs);
   }
   saves_->watchFiles(paths);
 }
@@ -56,13 +70,20 @@ void SaveRebuilds::stop() {
 void SaveRebuilds::rebuild(const std::vector<std::string>& saved) {
   bundler::Context* context = context_;
   if (!context) return;
-  std::string name;
+  std::string changed;  // the name of the first input whose contents changed
   {
     std::lock_guard lock(mutex_);
-    auto it = names_.find(saved.front());
-    name = it != names_.end() ? it->second : saved.front();
+    for (const std::string& path : saved) {
+      auto input = inputs_.find(path);
+      if (input == inputs_.end()) continue;
+      std::optional<size_t> digest = digestOf(path);
+      if (digest && digest == input->second.digest) continue;
+      input->second.digest = digest;
+      if (changed.empty()) changed = input->second.name;
+    }
   }
-  printNotice("[watch] build started (change: " + quote(name) + ")");
+  if (changed.empty()) return;
+  printNotice("[watch] build started (change: " + quote(changed) + ")");
   context->rebuild();  // the context logs the build's messages; the end hooks take its result
   printNotice("[watch] build finished");
 }

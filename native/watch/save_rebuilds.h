@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@
 namespace qv {
 
 // Follows the inputs of a context's builds and asks the context for a
-// rebuild when one of them is saved. The context's own watching stays the
+// rebuild when one of them is saved with new contents. A save that leaves
+// the contents as they were starts nothing, as with the context's own
+// watching, which compares contents too: a program that rewrites one of its
+// inputs unchanged is not rerun without end. That watching stays the
 // backstop: it notices the files that no build names as inputs (such as a
 // package.json) and a save made while a build runs. A rebuild asked for while
 // the context builds already joins that build, so one save builds once.
@@ -47,8 +51,13 @@ class SaveRebuilds {
   std::string workingDir_;
   std::set<std::string> builtinInputs_;
   std::atomic<bundler::Context*> context_{nullptr};
+  struct Input {
+    std::string name;              // in the metafile
+    std::optional<size_t> digest;  // of the contents last seen; none: unreadable
+  };
+
   std::mutex mutex_;
-  std::map<std::string, std::string> names_;  // input path -> its name in the metafile
+  std::map<std::string, Input> inputs_;  // by path
   std::unique_ptr<platform::FileChangeNotification> saves_;
 };
 

@@ -205,6 +205,27 @@ def test_one_save_by_write_or_by_rename_over_the_file_runs_the_program_once(tmp_
     assert watcher.out == [f"run {n}" for n in range(7)]
 
 
+def test_a_program_that_rewrites_an_input_unchanged_is_not_rerun(tmp_path, watch):
+    def app(tag):
+        return ('import state from "./state.json";\nimport { writeText } from "qv:fs";\n'
+                f'console.log("run", state.n, "{tag}");\n'
+                'writeText("state.json", JSON.stringify(state) + "\\n");\n')
+
+    write(tmp_path, {"state.json": '{"n":1}\n', "app.js": app("a")})
+    watcher = watch("run", "--watch", "app.js")
+    for tag in ("a", "b"):
+        if tag != "a":
+            edit(tmp_path / "app.js", app(tag))
+        watcher.wait_out(f"run 1 {tag}")
+        wait_until(lambda: not watcher.children(), "the child to end")
+        time.sleep(0.3)  # a few rounds of the bundler's polling, for a rerun to show
+    edit(tmp_path / "state.json", '{"n":2}\n')
+    watcher.wait_out("run 2 b")
+    watcher.signal(signal.SIGINT)
+    assert watcher.finish() == 0
+    assert watcher.out == ["run 1 a", "run 1 b", "run 2 b"]
+
+
 def test_a_syntax_error_leaves_the_child_alone_and_the_fix_replaces_it(tmp_path, watch):
     write(tmp_path, {"app.ts": lasting("v1")})
     watcher = watch("run", "--watch", "app.ts")
