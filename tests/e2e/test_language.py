@@ -1,10 +1,13 @@
 """qv fmt and qv check: arguments, source selection, formatting, rewriting and type checking."""
+import ctypes
 import os
+import select
 import stat
+import subprocess
 
 import pytest
 
-from conftest import run_qv, write
+from conftest import QV_BIN, run_qv, write
 
 UNFORMATTED = "const  a=1\n"
 FORMATTED = "const a = 1\n"
@@ -133,6 +136,51 @@ def test_failed_rewrite_keeps_earlier_files_formatted_and_later_ones_untouched(t
     assert read_bytes(tmp_path / "a.ts") == FORMATTED.encode()
     assert read_bytes(tmp_path / "b.ts") == UNFORMATTED.encode()
     assert read_bytes(tmp_path / "c.ts") == UNFORMATTED.encode()
+    assert leftovers(tmp_path) == []
+
+
+class ReadWatch:
+    """Reports when another process has read a file to its end and closed it (inotify)."""
+    IN_CLOSE_NOWRITE = 0x10
+
+    def __init__(self, path):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_CLOEXEC)
+        assert self.fd >= 0, os.strerror(ctypes.get_errno())
+        watch = self.libc.inotify_add_watch(self.fd, os.fsencode(path), self.IN_CLOSE_NOWRITE)
+        assert watch >= 0, os.strerror(ctypes.get_errno())
+
+    def wait(self, timeout):
+        readable, _, _ = select.select([self.fd], [], [], timeout)
+        return bool(readable)
+
+    def close(self):
+        os.close(self.fd)
+
+
+def test_a_file_edited_while_formatting_keeps_the_other_programs_text(tmp_path):
+    # qv reads the files in sorted order and rewrites a.ts only after it has
+    # formatted the long b.ts, which takes it a second or more: an edit made as
+    # soon as qv has read a.ts lands in that window.
+    slow = "".join(f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}\n"
+                   for i in range(800))
+    write(tmp_path, {"a.ts": UNFORMATTED, "b.ts": slow})
+    watch = ReadWatch(tmp_path / "a.ts")
+    try:
+        qv = subprocess.Popen([os.path.abspath(QV_BIN), "fmt"], cwd=tmp_path,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            read = watch.wait(timeout=60)
+            (tmp_path / "a.ts").write_text("let edited = true\n")
+            out, err = qv.communicate(timeout=120)
+        finally:
+            qv.kill()
+    finally:
+        watch.close()
+    assert read, "qv never read a.ts"
+    assert (qv.returncode, out, err) == (1, "", f"qv: {tmp_path / 'a.ts'} changed during formatting\n")
+    assert read_bytes(tmp_path / "a.ts") == b"let edited = true\n"
+    assert read_bytes(tmp_path / "b.ts") == slow.encode()
     assert leftovers(tmp_path) == []
 
 
