@@ -165,7 +165,8 @@ MaybeError languageCommand(const std::string& command, const std::vector<std::st
   if (!paths.empty() && files->empty()) return Error("no JavaScript or TypeScript files found");
   request.Files = std::move(*files);
 
-  Result<LanguageResult> result = runLanguageService(request);
+  // The command is the process's last work: the engine is left to its exit.
+  Result<LanguageResult> result = runLanguageService(request, EngineTeardown::leaveToExit);
   if (!result) return result.error();
   if (!result->Error.empty()) return Error(result->Error);
   if (request.Verify && !result->Edits.empty()) {

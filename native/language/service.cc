@@ -21,6 +21,12 @@ namespace {
 // with a stack of its own, and the engine's limit sits below it.
 constexpr std::size_t kServiceStackBytes = std::size_t{256} << 20;
 
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kChecksLeaks = false;
+#else
+constexpr bool kChecksLeaks = true;
+#endif
+
 struct RuntimeDeleter {
   void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
 };
@@ -29,24 +35,31 @@ struct ContextDeleter {
 };
 
 // Everything one run builds: freed in reverse order of creation on every exit,
-// which is the script's value, the compiler's value, the context, the runtime.
+// which is the script's value, the compiler's value, the context, the runtime;
+// or, when left to the process's exit, the two values only.
 struct Engine {
   std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
   std::unique_ptr<JSContext, ContextDeleter> ctx;
   JsValue compiler;
   JsValue completion;
+  bool leaveToExit = false;
 
   ~Engine() {
     completion.reset();
     compiler.reset();
+    if (leaveToExit) {
+      ctx.release();
+      rt.release();
+    }
   }
 };
 
 // Loads the compiler, publishes qvCompiler and runs the service script; the
 // completion value's JSON text.
 Result<std::string> runService(const LanguageRequest& request, const std::string& bytecode,
-                               CompilerHost& host) {
+                               CompilerHost& host, EngineTeardown teardown) {
   Engine engine;
+  engine.leaveToExit = teardown == EngineTeardown::leaveToExit && !kChecksLeaks;
   engine.rt.reset(newScriptRuntime());
   if (!engine.rt) return Error("could not start the TypeScript service");
   GcPolicy gc(engine.rt.get());
@@ -129,7 +142,7 @@ Result<LanguageResult> decodeLanguageResult(std::string_view text) {
   return result;
 }
 
-Result<LanguageResult> runLanguageService(const LanguageRequest& request) {
+Result<LanguageResult> runLanguageService(const LanguageRequest& request, EngineTeardown teardown) {
   Result<LibraryArchive> archive = LibraryArchive::open();
   if (!archive) return archive.error();
   Result<std::string> bytecode = compilerBytecode();
@@ -137,7 +150,7 @@ Result<LanguageResult> runLanguageService(const LanguageRequest& request) {
   CompilerHost host(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
   Result<std::string> json = Error("the TypeScript service did not run");
   if (MaybeError err = platform::runOnThread(
-          kServiceStackBytes, [&] { json = runService(request, *bytecode, host); })) {
+          kServiceStackBytes, [&] { json = runService(request, *bytecode, host, teardown); })) {
     return *err;
   }
   if (!json) return json.error();

@@ -33,9 +33,16 @@ struct LanguageResult {
   std::vector<FormatEdit> Edits;
 };
 
+// What becomes of the engine after a run. Freeing it object by object takes a
+// noticeable share of a large check; a command that exits right afterwards may
+// leave it to the operating system, which takes the whole heap back at once.
+// Builds that look for leaks (Debug, Sanitize) free it in either case.
+enum class EngineTeardown { free, leaveToExit };
+
 // Runs one request. The error is set only when the service itself fails;
 // what the compiler reports comes back in the result's Error.
-Result<LanguageResult> runLanguageService(const LanguageRequest& request);
+Result<LanguageResult> runLanguageService(const LanguageRequest& request,
+                                          EngineTeardown teardown = EngineTeardown::free);
 
 // The request as the JSON text the service script receives.
 std::string requestJson(const LanguageRequest& request);
