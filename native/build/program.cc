@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "base/embedded.h"
 #include "base/file.h"
@@ -237,8 +238,9 @@ Program bundlerProgram(std::string output) {
 namespace {
 
 // A bundled program to run: from the bundle cache when an unchanged build
-// is there, else built (and kept when it can be).
-Result<Program> bundleProgram(const std::string& entry, bool test) {
+// is there, else built. A new build is kept in the cache when it can be: on
+// the keeper thread beside the program when one is given, else at once.
+Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread* keeper) {
   if (test) {
     auto output = bundle(entry, "", true);
     if (!output) return output.error();
@@ -255,28 +257,33 @@ Result<Program> bundleProgram(const std::string& entry, bool test) {
   int64_t buildStart = platform::wallClockNs();
   auto result = runBuild(*options);
   if (!result) return result.error();
-  cache.store(*result, buildStart);
+  if (keeper) {
+    *keeper = std::jthread(
+        [cache = std::move(cache), kept = *result, buildStart] { cache.store(kept, buildStart); });
+  } else {
+    cache.store(*result, buildStart);
+  }
   return bundlerProgram(takeOutput(*result));
 }
 
-}  // namespace
-
-Result<Program> loadProgram(const std::string& file, bool test) {
-  if (test) return bundleProgram(file, true);
+// The program of file; see loadProgram.
+Result<Program> loadProgramKeeping(const std::string& file, bool test, std::jthread* keeper) {
+  if (test) return bundleProgram(file, true, keeper);
   std::string_view extension = extensionOf(file);
   bool javascript = extension == ".js" || extension == ".mjs";
   bool typescript = extension == ".ts" || extension == ".mts";
-  if (!javascript && !typescript) return bundleProgram(file, false);
+  if (!javascript && !typescript) return bundleProgram(file, false, keeper);
 
   // A directory, pipe or device with a script's name is no script: the bundle
   // step reports it (and a pipe is never opened, where reading could block).
   struct stat info;
-  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return bundleProgram(file, false);
+  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return bundleProgram(file, false, keeper);
   auto source = readFile(file);
   if (!source) return source.error();
-  if (hasModuleMarker(*source)) return bundleProgram(file, false);
+  if (hasModuleMarker(*source)) return bundleProgram(file, false, keeper);
   if (javascript) return Program{std::move(*source), {}};
-  if (hasProjectSettings(file)) return bundleProgram(file, false);
+  if (hasProjectSettings(file)) return bundleProgram(file, false, keeper);
 
   bundler::TransformOptions options;
   options.loader = "ts";
@@ -289,13 +296,22 @@ Result<Program> loadProgram(const std::string& file, bool test) {
     return bundlerProgram(std::move(*cached));
   auto transformed = bundler::transform(*source, options);
   if (!transformed) return transformed.error();
-  if (!transformed->errors.empty()) return bundleProgram(file, false);
+  if (!transformed->errors.empty()) return bundleProgram(file, false, keeper);
   cache.store(*source, options, transformed->code);
   return bundlerProgram(std::move(transformed->code));
 }
 
+}  // namespace
+
+Result<Program> loadProgram(const std::string& file, bool test) {
+  return loadProgramKeeping(file, test, nullptr);
+}
+
 MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test) {
-  auto program = loadProgram(file, test);
+  // Keeping a new bundle in the cache runs beside the program and is
+  // finished before the command returns.
+  std::jthread keeper;
+  auto program = loadProgramKeeping(file, test, &keeper);
   if (!program) return program.error();
   return evalProgram(file, *program, scriptArgs);
 }

@@ -26,7 +26,8 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
 // The plugin that serves the built-in modules from embedded files.
 bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep);
 
-// Loads file and evaluates it in a fresh engine session.
+// Loads file and evaluates it in a fresh engine session; a new bundle is kept
+// in the bundle cache meanwhile.
 MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test);
 
 // The program of file: its text unchanged, transformed alone, or bundled; the
