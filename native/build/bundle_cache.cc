@@ -22,7 +22,7 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view kEntryFormat = "qv bundle 1";
+constexpr std::string_view kEntryFormat = "qv bundle 2";
 constexpr std::string_view kEntrySuffix = ".bundle";
 // Slots beyond this many are removed, the longest unwritten first.
 constexpr size_t kMaxEntries = 32;
@@ -51,11 +51,11 @@ void appendMap(std::string& key, const std::map<std::string, std::string>& items
 
 // Everything the output depends on besides the files: every field of the
 // options (the plugins are qv's own, covered by its identity).
-std::string keyText(const std::string& entry, const bundler::BuildOptions& options) {
+std::string keyText(const std::string& purpose, const bundler::BuildOptions& options) {
   std::string key;
   std::string identity = executableIdentity();
   for (std::string_view field : std::initializer_list<std::string_view>{
-           versionText(), kEsbuildVersion, identity, entry, options.workingDir,
+           versionText(), kEsbuildVersion, identity, purpose, options.workingDir,
            options.bundle ? "bundle" : "-", options.format, options.platform, options.target,
            options.logLevel, options.outfile, options.outdir, options.write ? "write" : "-",
            options.sourcemap})
@@ -91,18 +91,18 @@ void prune(const std::string& directory) {
 }  // namespace
 
 BundleCache::BundleCache(std::string directory, std::string key, std::string workingDir,
-                         std::set<std::string> builtinInputs)
+                         ServedModules served)
     : directory_(std::move(directory)),
       key_(std::move(key)),
       workingDir_(std::move(workingDir)),
-      builtinInputs_(std::move(builtinInputs)) {}
+      served_(std::move(served)) {}
 
-BundleCache BundleCache::open(const std::string& entry, const bundler::BuildOptions& options,
-                              std::set<std::string> builtinInputs) {
+BundleCache BundleCache::open(const std::string& purpose, const bundler::BuildOptions& options,
+                              ServedModules served) {
   Result<std::string> cacheDir = platform::userCacheDir();
   if (!cacheDir || options.workingDir.empty()) return BundleCache("", "", "", {});
-  return BundleCache(joinPath(runtimeCacheDir(*cacheDir), "bundles"), keyText(entry, options),
-                     options.workingDir, std::move(builtinInputs));
+  return BundleCache(joinPath(runtimeCacheDir(*cacheDir), "bundles"), keyText(purpose, options),
+                     options.workingDir, std::move(served));
 }
 
 std::string BundleCache::entryPath() const {
@@ -111,7 +111,7 @@ std::string BundleCache::entryPath() const {
   return joinPath(directory_, digest->substr(0, 32) + std::string(kEntrySuffix));
 }
 
-std::optional<std::string> BundleCache::lookup() const {
+std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
   if (directory_.empty()) return std::nullopt;
   std::string path = entryPath();
   if (path.empty()) return std::nullopt;
@@ -122,19 +122,24 @@ std::optional<std::string> BundleCache::lookup() const {
   std::optional<std::string_view> key = format ? takeField(text) : std::nullopt;
   std::optional<std::string_view> facts = key ? takeField(text) : std::nullopt;
   if (!facts || *format != kEntryFormat || *key != key_) return std::nullopt;
-  std::optional<std::string_view> output = takeField(text);
-  if (!output || !text.empty()) return std::nullopt;
+  std::vector<bundler::OutputFile> outputs;
+  while (!text.empty()) {
+    std::optional<std::string_view> name = takeField(text);
+    std::optional<std::string_view> contents = name ? takeField(text) : std::nullopt;
+    if (!contents) return std::nullopt;
+    outputs.push_back({std::string(*name), std::string(*contents)});
+  }
   std::optional<InputFingerprint> fingerprint = InputFingerprint::decode(*facts);
   if (!fingerprint || !fingerprint->holds()) return std::nullopt;
-  return std::string(*output);
+  return outputs;
 }
 
 void BundleCache::store(const bundler::BuildResult& result, int64_t buildStartNs) const {
   if (directory_.empty() || !result.errors.empty() || !result.warnings.empty() ||
-      result.outputFiles.size() != 1)
+      result.outputFiles.empty())
     return;
   Result<InputFingerprint> fingerprint =
-      InputFingerprint::record(result.metafile, workingDir_, builtinInputs_, buildStartNs);
+      InputFingerprint::record(result.metafile, workingDir_, served_, buildStartNs);
   if (!fingerprint) return;
   std::string path = entryPath();
   if (path.empty() || platform::makeDirAll(directory_)) return;
@@ -142,7 +147,10 @@ void BundleCache::store(const bundler::BuildResult& result, int64_t buildStartNs
   appendField(entry, kEntryFormat);
   appendField(entry, key_);
   appendField(entry, fingerprint->encode());
-  appendField(entry, result.outputFiles.front().contents);
+  for (const bundler::OutputFile& output : result.outputFiles) {
+    appendField(entry, output.path);
+    appendField(entry, output.contents);
+  }
   if (publishFile(path, entry, ".bundle-")) return;
   prune(directory_);
 }

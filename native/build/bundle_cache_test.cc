@@ -32,7 +32,7 @@ class BundleCacheTest : public testing::Test {
   int64_t settledStart() const { return platform::wallClockNs() + kSettledNs + 1; }
 
   BundleCache open(const bundler::BuildOptions& options) const {
-    return BundleCache::open("app.js", options, {});
+    return BundleCache::open("run app.js", options, {});
   }
 
   TestScratchDir cache_{"qv-bundle-cache"};
@@ -45,12 +45,16 @@ TEST_F(BundleCacheTest, HitsOnlyOnTheSameBuildOfUnchangedFiles) {
   BundleCache cache = open(options_);
   EXPECT_FALSE(cache.lookup());
   cache.store(result_, settledStart());
-  EXPECT_EQ(cache.lookup(), result_.outputFiles.front().contents);
+  auto cached = cache.lookup();
+  ASSERT_TRUE(cached);
+  ASSERT_EQ(cached->size(), 1u);
+  EXPECT_EQ(cached->front().path, "<stdout>");
+  EXPECT_EQ(cached->front().contents, result_.outputFiles.front().contents);
 
   bundler::BuildOptions other = options_;
   other.target = "es2020";
   EXPECT_FALSE(open(other).lookup());
-  EXPECT_FALSE(BundleCache::open("./app.js", options_, {}).lookup());
+  EXPECT_FALSE(BundleCache::open("run ./app.js", options_, {}).lookup());
 
   project_.write("app.js", "console.log(2);\n");
   EXPECT_FALSE(cache.lookup());

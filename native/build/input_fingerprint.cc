@@ -107,20 +107,25 @@ std::pair<std::string, std::string> splitPackage(std::string_view specifier) {
 
 class Recorder {
  public:
-  Recorder(std::string workingDir, const std::set<std::string>& builtinInputs)
-      : workingDir_(std::move(workingDir)), builtinInputs_(builtinInputs) {}
+  Recorder(std::string workingDir, const ServedModules& served)
+      : workingDir_(std::move(workingDir)), served_(served) {}
 
   MaybeError recordMetafile(std::string_view metafile) {
     nlohmann::json meta = nlohmann::json::parse(metafile, nullptr, false);
     if (meta.is_discarded() || !meta.is_object() || !meta["inputs"].is_object())
       return Error("unreadable build metadata");
-    for (const auto& [name, input] : meta["inputs"].items()) {
-      std::optional<std::string> importerDir;
-      if (auto err = recordInput(name, importerDir)) return err;
-      if (!input.contains("imports")) continue;
-      for (const nlohmann::json& import : input["imports"]) {
-        if (auto err = recordImport(import, importerDir)) return err;
+    try {
+      for (const auto& [name, input] : meta["inputs"].items()) {
+        std::optional<std::string> importerDir;
+        if (auto err = recordInput(name, importerDir)) return err;
+        if (!input.contains("imports")) continue;
+        for (const nlohmann::json& import : input["imports"]) {
+          if (auto err = recordImport(import, importerDir)) return err;
+        }
       }
+    } catch (const nlohmann::json::exception&) {
+      // A member of another type than the bundler writes.
+      return Error("unreadable build metadata");
     }
     return refusal_;
   }
@@ -181,7 +186,7 @@ class Recorder {
   // stays empty for a built-in module.
   MaybeError recordInput(const std::string& name, std::optional<std::string>& importerDir) {
     std::string path = resolvePath(workingDir_, name);
-    if (builtinInputs_.count(name)) {
+    if (served_.inputs.count(name)) {
       // Served by qv itself; a file that the name could also mean is not.
       if (platform::pathStatus(path, false).exists) return Error("ambiguous input " + name);
       return std::nullopt;
@@ -196,11 +201,16 @@ class Recorder {
 
   MaybeError recordImport(const nlohmann::json& import,
                           const std::optional<std::string>& importerDir) {
+    if (!import.is_object()) return Error("unreadable build metadata");
+    std::string target = import.value("path", "");
+    if (import.value("external", false)) {
+      if (served_.imports.count(target)) return std::nullopt;
+      return Error("an external import");
+    }
+    if (served_.inputs.count(target)) return std::nullopt;
     // Imports found by a pattern have no specifier of their own.
-    if (!import.is_object() || !import.contains("original") || !import["original"].is_string())
+    if (!import.contains("original") || !import["original"].is_string())
       return Error("an import without a specifier");
-    if (import.value("external", false)) return Error("an external import");
-    if (builtinInputs_.count(import.value("path", ""))) return std::nullopt;
     std::string specifier = import["original"];
     if (!importerDir) return Error("an import of a built-in module: " + specifier);
     if (specifier.find_first_of("?#*") != std::string::npos)
@@ -243,7 +253,7 @@ class Recorder {
   }
 
   std::string workingDir_;
-  const std::set<std::string>& builtinInputs_;
+  const ServedModules& served_;
   std::map<std::pair<Kind, std::string>, std::string> facts_;
   std::set<std::string> settingsDirs_;
   std::set<std::pair<std::string, std::string>> probedPackages_;  // importer directory, specifier
@@ -258,9 +268,9 @@ std::optional<std::string> observeFact(Kind kind, const std::string& path) {
 
 Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
                                                   const std::string& workingDir,
-                                                  const std::set<std::string>& builtinInputs,
+                                                  const ServedModules& served,
                                                   int64_t buildStartNs) {
-  Recorder recorder(workingDir, builtinInputs);
+  Recorder recorder(workingDir, served);
   if (auto err = recorder.recordMetafile(metafile)) return *err;
   if (auto err = recorder.checkSettled(buildStartNs - kSettledNs)) return *err;
   InputFingerprint fingerprint;

@@ -37,17 +37,23 @@ std::optional<std::string> observeFact(InputFact::Kind kind, const std::string& 
 // some file systems keep them in whole seconds.
 constexpr int64_t kSettledNs = 2'000'000'000;
 
+// The modules that qv serves itself, as the bundler's metadata names them:
+// loaded into a bundle (an input "qv:qv:fs", of the namespace "qv") or left
+// as its imports ("qv:test"). Their text is part of qv's own build.
+struct ServedModules {
+  std::set<std::string> inputs;
+  std::set<std::string> imports;
+};
+
 class InputFingerprint {
  public:
   // The fingerprint of a finished build, from its metadata (the bundler's
   // metafile), the build's working directory and the time the build started.
-  // builtinInputs names the inputs served from qv itself, which have no file.
-  // Fails with the reason when the output may depend on something that
-  // facts do not capture, or when anything recorded changed after the build
-  // started (the build may have seen the old state and the facts the new).
+  // Inputs and imports that served names are no files. Fails with the reason when the output may
+  // depend on something that facts do not capture, or when anything recorded changed after the
+  // build started (the build may have seen the old state and the facts the new).
   static Result<InputFingerprint> record(std::string_view metafile, const std::string& workingDir,
-                                         const std::set<std::string>& builtinInputs,
-                                         int64_t buildStartNs);
+                                         const ServedModules& served, int64_t buildStartNs);
 
   // Whether every fact still holds.
   bool holds() const;

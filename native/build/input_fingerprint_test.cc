@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kBuiltins = {"qv:qv:fs"};
+const ServedModules kServed = {{"qv:qv:fs"}, {"qv:test"}};
 
 // A project as the bundler saw it: app.ts imports "./util" (util.js), "./dir/x"
 // (dir/x/index.js), "pkg" and "pkg/sub" (both node_modules/pkg/main.js, the
@@ -81,7 +81,7 @@ class Project {
   }
 
   Result<InputFingerprint> record(const std::string& metafile) const {
-    return InputFingerprint::record(metafile, dir(), kBuiltins, settledStart());
+    return InputFingerprint::record(metafile, dir(), kServed, settledStart());
   }
 
  private:
@@ -177,7 +177,13 @@ TEST(InputFingerprint, RefusesBuildsThatDependOnWhatFactsDoNotFollow) {
   }
 
   Project project;
+  nlohmann::json servedImport = {
+      {"path", "qv:test"}, {"kind", "import-statement"}, {"external", true}};
+  EXPECT_TRUE(project.record(project.metafile(nlohmann::json::array({servedImport}))));
   EXPECT_FALSE(project.record(R"({"inputs": {"dataurl:data:text/javascript,1": {}}})"));
+  EXPECT_FALSE(project.record(R"({"inputs": {"app.ts": {"imports": [{"original": 1}]}}})"));
+  EXPECT_FALSE(project.record(
+      R"({"inputs": {"app.ts": {"imports": [{"original": "./util", "external": "no"}]}}})"));
   EXPECT_FALSE(project.record("{\"inputs\": "));
   // A tsconfig.json inside node_modules is one the bundler does not read.
   project.write("node_modules/pkg/tsconfig.json", R"({"compilerOptions": {"paths": {}}})");
@@ -187,11 +193,11 @@ TEST(InputFingerprint, RefusesBuildsThatDependOnWhatFactsDoNotFollow) {
 TEST(InputFingerprint, RefusesWhatChangedAfterTheBuildStarted) {
   Project project;
   int64_t settled = project.settledStart();
-  EXPECT_TRUE(InputFingerprint::record(project.metafile(), project.dir(), kBuiltins, settled));
+  EXPECT_TRUE(InputFingerprint::record(project.metafile(), project.dir(), kServed, settled));
   // Changed within the settling time before the start: the build may have
   // read the old text while the facts see the new one.
-  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kBuiltins, settled - 2));
-  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kBuiltins,
+  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed, settled - 2));
+  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed,
                                         platform::wallClockNs()));
 }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <thread>
 
 #include "base/embedded.h"
@@ -208,9 +207,10 @@ Result<bundler::BuildResult> runBuild(const bundler::BuildOptions& options) {
   return std::move(*result);
 }
 
-std::string takeOutput(bundler::BuildResult& result) {
-  if (result.outputFiles.empty()) return std::string();
-  return std::move(result.outputFiles.front().contents);
+// The first output file's text: the program's.
+std::string takeOutput(std::vector<bundler::OutputFile>& files) {
+  if (files.empty()) return std::string();
+  return std::move(files.front().contents);
 }
 
 }  // namespace
@@ -221,13 +221,19 @@ std::set<std::string> builtinInputNames() {
   return names;
 }
 
+ServedModules servedModules() {
+  ServedModules served{builtinInputNames(), {}};
+  for (std::string_view name : kBuiltinModules) served.imports.insert(std::string(name));
+  return served;
+}
+
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test) {
   auto options = buildOptions(entry, outfile, test);
   if (!options) return options.error();
   auto result = runBuild(*options);
   if (!result) return result.error();
   if (!outfile.empty()) return std::string();
-  return takeOutput(*result);
+  return takeOutput(result->outputFiles);
 }
 
 Program bundlerProgram(std::string output) {
@@ -251,8 +257,8 @@ Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread*
   auto workingDir = platform::absolutePath(".");
   if (!workingDir) return workingDir.error();
   options->workingDir = *workingDir;
-  BundleCache cache = BundleCache::open(entry, *options, builtinInputNames());
-  if (std::optional<std::string> cached = cache.lookup()) return bundlerProgram(std::move(*cached));
+  BundleCache cache = BundleCache::open("run\n" + entry, *options, servedModules());
+  if (auto cached = cache.lookup()) return bundlerProgram(takeOutput(*cached));
   options->metafile = true;
   int64_t buildStart = platform::wallClockNs();
   auto result = runBuild(*options);
@@ -263,7 +269,7 @@ Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread*
   } else {
     cache.store(*result, buildStart);
   }
-  return bundlerProgram(takeOutput(*result));
+  return bundlerProgram(takeOutput(result->outputFiles));
 }
 
 // The program of file; see loadProgram.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "build/input_fingerprint.h"
 #include "bundler/client.h"
 #include "engine/session.h"
 
@@ -42,6 +43,10 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
 
 // The names under which a build's metafile lists the built-in modules.
 std::set<std::string> builtinInputNames();
+
+// The built-in modules as a build's metafile names them, as inputs and as
+// imports left in the bundle.
+ServedModules servedModules();
 
 // Bundles entry; with an output file the bundle is written there and the text is empty.
 Result<std::string> bundle(const std::string& entry, const std::string& outfile, bool test);

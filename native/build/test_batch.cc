@@ -5,12 +5,15 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "base/embedded.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "build/bundle_cache.h"
 #include "build/program.h"
 #include "bundler/client.h"
+#include "platform/path_status.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -49,6 +52,7 @@ void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
   auto workingDir = platform::absolutePath(".");
   if (!workingDir) return;
   options.outdir = *workingDir;
+  options.workingDir = *workingDir;
   auto required = std::make_shared<std::atomic<bool>>(false);
   options.plugins = {builtinModulesPlugin([required](const bundler::ResolveArgs& args) {
     if (args.path != kTestModule) return false;
@@ -56,13 +60,19 @@ void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
     *required = true;
     return false;
   })};
-  auto result = bundler::build(options);
-  if (!result || !result->errors.empty() || *required) return;
+  BundleCache cache = BundleCache::open("test", options, servedModules());
+  std::optional<std::vector<bundler::OutputFile>> files = cache.lookup();
+  if (!files) {
+    options.metafile = true;
+    int64_t buildStart = platform::wallClockNs();
+    auto result = bundler::build(options);
+    if (!result || !result->errors.empty() || *required) return;
+    cache.store(*result, buildStart);
+    files = std::move(result->outputFiles);
+  }
 
   std::map<std::string, std::string> outputs;
-  for (bundler::OutputFile& file : result->outputFiles) {
-    outputs[file.path] = std::move(file.contents);
-  }
+  for (bundler::OutputFile& file : *files) outputs[file.path] = std::move(file.contents);
   std::map<std::string, size_t> entryIndex;
   for (size_t i = 0; i < group.entries.size(); i++) entryIndex.emplace(group.entries[i], i);
   for (size_t file : group.files) {

@@ -1,7 +1,7 @@
-"""qv run's bundle cache: an unchanged rerun runs without the bundler, and any
-change that could alter the program (an input, a file that now wins
-resolution, package.json, tsconfig.json, qv.json, the working directory)
-builds afresh. Sources must have settled for a while before a build is kept,
+"""The bundle cache of qv run and qv test: an unchanged rerun runs without the
+bundler, and any change that could alter the program (an input, a file that
+now wins resolution, package.json, tsconfig.json, qv.json, the working
+directory) builds afresh. Sources must have settled for a while before a build is kept,
 so every project is written first and the tests wait once for all of them."""
 import os
 import shutil
@@ -36,6 +36,10 @@ APP = {
     "warn.ts": 'import "./lib/util";\nconsole.log({ a: 1, a: 2 }.a);\n',
     "glob.ts": 'const name: string = "util";\n'
                'const { label } = await import(`./lib/${name}.js`);\nconsole.log(label);\n',
+    "a.test.ts": 'import { test } from "qv:test";\nimport { label } from "./lib/util";\n'
+                 'test("a " + label, () => {});\n',
+    "b.test.ts": 'import { test } from "qv:test";\nimport { part } from "./lib/part";\n'
+                 'test("b " + part, () => {});\n',
 }
 BASELINE = "util part main size depA\n"
 
@@ -87,22 +91,25 @@ class Project:
         write(self.dir, APP)
         self.cache.mkdir()
 
+    def qv(self, *args, cwd=None):
+        return run_qv(*args, cwd=cwd or self.dir, env={"XDG_CACHE_HOME": str(self.cache)})
+
     def run(self, *args, cwd=None):
-        return run_qv("run", *args, cwd=cwd or self.dir, env={"XDG_CACHE_HOME": str(self.cache)})
+        return self.qv("run", *args, cwd=cwd)
 
     def entries(self):
         bundles = self.cache / "qv-runtime" / "bundles"
         return sorted(os.listdir(bundles)) if bundles.is_dir() else []
 
-    def run_until_kept(self, script, deadline):
-        """Runs script until its bundle is in the cache; returns the runs' results."""
+    def run_until_kept(self, args, deadline):
+        """Runs qv with args until its bundle is in the cache; returns the runs' results."""
         results = []
         before = len(self.entries())
         while len(self.entries()) == before:
             assert time.monotonic() < deadline, "the bundle was never kept"
             if results:
                 time.sleep(0.2)
-            results.append(self.run(script))
+            results.append(self.qv(*args))
         return results
 
 
@@ -110,13 +117,15 @@ class Project:
 def projects(tmp_path_factory):
     """Every project of this file, each with its cache, its app kept in the cache."""
     root = tmp_path_factory.mktemp("bundle-cache")
-    names = ["hit", "trace", "skips", "corrupt", "cwd", *CHANGES]
+    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", *CHANGES]
     made = {name: Project(root, name) for name in names}
     deadline = time.monotonic() + 60
     for name, project in made.items():
-        for result in project.run_until_kept("boom.ts" if name == "trace" else "app.ts", deadline):
-            if name != "trace":
-                assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
+        if name in ("trace", "tests"):
+            project.run_until_kept(["run", "boom.ts"] if name == "trace" else ["test"], deadline)
+            continue
+        for result in project.run_until_kept(["run", "app.ts"], deadline):
+            assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
     return made
 
 
@@ -180,7 +189,20 @@ def test_a_damaged_entry_is_a_miss(projects, damage):
     [entry] = project.entries()
     path = project.cache / "qv-runtime" / "bundles" / entry
     data = path.read_bytes()
-    path.write_bytes({"truncated": data[:len(data) // 2], "garbage": b"12:qv bundle 1x" + data,
+    path.write_bytes({"truncated": data[:len(data) // 2], "garbage": b"12:qv bundle 2x" + data,
                       "empty": b""}[damage])
     result = project.run("app.ts")
     assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
+
+
+def test_an_unchanged_test_suite_runs_without_the_bundler_and_an_edit_builds_it_again(projects):
+    project = projects["tests"]
+    shutil.rmtree(project.cache / "qv-runtime" / "bin")
+    result = project.qv("test")
+    assert (result.returncode, result.stdout, result.stderr) == (
+        0, "a.test.ts\n  pass a util\nb.test.ts\n  pass b part\n", "")
+    assert not (project.cache / "qv-runtime" / "bin").exists()
+    rewrite(project.dir / "lib/util.js", 'export const label = "UTIL";\n')
+    result = project.qv("test")
+    assert (result.returncode, result.stdout, result.stderr) == (
+        0, "a.test.ts\n  pass a UTIL\nb.test.ts\n  pass b part\n", "")
