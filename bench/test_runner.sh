@@ -9,6 +9,9 @@
 #
 # Target: qv within 2x of the fastest runner.
 #
+# qv is timed twice: building the suite on every run, and rerunning it
+# unchanged with its bundle from the cache.
+#
 # Usage: bench/test_runner.sh [runs] [plain|many|helper]
 # Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
 # directory, e.g. to keep the npm installation between runs).
@@ -84,9 +87,12 @@ deno="$(peer_bin deno || true)"
 export XDG_CACHE_HOME="$scratch/cache" DENO_DIR="$scratch/deno-cache"
 export BUN_INSTALL_CACHE_DIR="$scratch/bun-cache" NO_COLOR=1
 
-names=() commands=()
-add() { names+=("$1"); commands+=("cd '$scratch/suites/$2' && $3"); }
-add qv qv "'$qv' test"
+names=() commands=() prepares=()
+add() { names+=("$1"); commands+=("cd '$scratch/suites/$2' && $3"); prepares+=("${4:-true}"); }
+# qv's row builds every time (its bundle cache emptied before each run); the
+# rerun row shows an unchanged suite, whose bundle comes from the cache.
+add qv qv "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
+add "qv (rerun)" qv "'$qv' test"
 add node node "node --test"
 if [ -n "$bun" ]; then add bun bun "'$bun' test"; else echo "bun unavailable: skipped" >&2; fi
 # Type checking is off: the other runners do not check types either.
@@ -98,7 +104,9 @@ for i in "${!names[@]}"; do
 done
 
 args=()
-for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+for i in "${!names[@]}"; do
+  args+=(--prepare "${prepares[$i]}" --command-name "${names[$i]}" "${commands[$i]}")
+done
 hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
 
 python3 - "$scratch/results.json" "$files" "$variant" <<'EOF'
@@ -108,10 +116,12 @@ medians = {r["command"]: statistics.median(r["times"]) for r in results}
 qv = medians["qv"]
 print(f"\n{sys.argv[2]} test files ({sys.argv[3]}), median wall time:")
 for name, median in medians.items():
-    ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.2f}x"
-    print(f"  {name:5s} {median * 1000:8.1f} ms{ratio}")
-fastest = min((m, n) for n, m in medians.items() if n != "qv")
+    ratio = "" if name.startswith("qv") else f"  {name}/qv = {median / qv:.2f}x"
+    print(f"  {name:10s} {median * 1000:8.1f} ms{ratio}")
+fastest = min((m, n) for n, m in medians.items() if not n.startswith("qv"))
 print(f"qv / fastest peer ({fastest[1]}) = {qv / fastest[0]:.2f}  (target <= 2)")
+rerun = medians["qv (rerun)"]
+print(f"qv (rerun) / fastest peer ({fastest[1]}) = {rerun / fastest[0]:.2f}")
 EOF
 
 # Where qv's time goes: CPU samples of one run, split between qv itself (engine
