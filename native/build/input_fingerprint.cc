@@ -30,6 +30,10 @@ constexpr std::array<std::string_view, 3> kSettingsFiles = {"package.json", "tsc
 constexpr std::array<std::string_view, 3> kUnfollowedTsconfigKeys = {"\"paths\"", "\"baseUrl\"",
                                                                      "\"extends\""};
 
+// The extensions the bundler adds to an import path, by default.
+constexpr std::array<std::string_view, 6> kResolveExtensions = {".tsx", ".ts",  ".jsx",
+                                                                ".js",  ".css", ".json"};
+
 bool missingErrno(int sysErrno) { return sysErrno == ENOENT || sysErrno == ENOTDIR; }
 
 std::optional<std::string> digest(std::string_view data) {
@@ -89,6 +93,15 @@ bool changedSince(const std::string& path, int64_t time, const std::set<std::str
     if (parent == at) return true;
     at = std::move(parent);
   }
+}
+
+// Whether name is one of the files that resolving base tries before the
+// directory base: base itself or base with one of the bundler's extensions.
+bool isFileCandidate(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base)) return false;
+  name.remove_prefix(base.size());
+  return name.empty() || std::find(kResolveExtensions.begin(), kResolveExtensions.end(), name) !=
+                             kResolveExtensions.end();
 }
 
 bool isRelativeSpecifier(std::string_view specifier) {
@@ -154,13 +167,17 @@ class Recorder {
     if (!refusal_) refusal_ = Error(std::move(reason));
   }
 
-  void fact(Kind kind, const std::string& path) {
+  // Records the fact of kind about path once; returns its value.
+  const std::string& fact(Kind kind, const std::string& path) {
     auto [it, added] = facts_.try_emplace({kind, path});
-    if (!added) return;
+    if (!added) return it->second;
     std::string contents;
     std::optional<std::string> value =
         kind == Kind::file ? observeFile(path, &contents) : observeDirectory(path);
-    if (!value) return refuse("cannot read " + path);
+    if (!value) {
+      refuse("cannot read " + path);
+      return it->second;
+    }
     it->second = std::move(*value);
     // The bundler reads no tsconfig.json or jsconfig.json inside node_modules.
     std::string name = baseName(path);
@@ -170,6 +187,7 @@ class Recorder {
         if (contents.find(key) != std::string::npos) refuse(path + " has " + std::string(key));
       }
     }
+    return it->second;
   }
 
   // The settings files of dir and of every directory above it.
@@ -191,8 +209,7 @@ class Recorder {
       if (platform::pathStatus(path, false).exists) return Error("ambiguous input " + name);
       return std::nullopt;
     }
-    if (!platform::pathStatus(path).regular) return Error("input " + name + " is no file");
-    fact(Kind::file, path);
+    if (fact(Kind::file, path) == kAbsent) return Error("input " + name + " is no file");
     importerDir = parentDir(path);
     fact(Kind::directory, *importerDir);
     settings(*importerDir);
@@ -215,27 +232,31 @@ class Recorder {
     if (!importerDir) return Error("an import of a built-in module: " + specifier);
     if (specifier.find_first_of("?#*") != std::string::npos)
       return Error("an import resolved by rules not followed: " + specifier);
+    std::string resolved = resolvePath(workingDir_, target);
     if (specifier.starts_with('/')) {
-      probe(cleanPath(specifier));
+      probe(cleanPath(specifier), resolved);
     } else if (isRelativeSpecifier(specifier)) {
-      probe(cleanPath(joinPath(*importerDir, specifier)));
+      probe(cleanPath(joinPath(*importerDir, specifier)), resolved);
     } else {
-      probePackages(*importerDir, specifier);
+      probePackages(*importerDir, specifier, resolved);
     }
     return std::nullopt;
   }
 
-  // What resolving base as a file or a directory looks at: its siblings
-  // (base with each extension), its entries (index files) and its package.json.
-  void probe(const std::string& base) {
-    fact(Kind::directory, parentDir(base));
+  // What resolving base looks at: its siblings (base itself and base with
+  // each extension) and, unless one of them won, the directory base (its index
+  // files and package.json): a file always wins over a directory.
+  void probe(const std::string& base, const std::string& resolved) {
+    std::string dir = parentDir(base);
+    fact(Kind::directory, dir);
+    if (parentDir(resolved) == dir && isFileCandidate(baseName(resolved), baseName(base))) return;
     fact(Kind::directory, base);
     fact(Kind::file, joinPath(base, "package.json"));
   }
 
   // Each node_modules directory from importerDir up to the root, and the
   // package in every one that has it.
-  void probePackages(std::string dir, std::string_view specifier) {
+  void probePackages(std::string dir, std::string_view specifier, const std::string& resolved) {
     if (!probedPackages_.emplace(dir, specifier).second) return;
     auto [package, subpath] = splitPackage(specifier);
     for (;;) {
@@ -244,7 +265,7 @@ class Recorder {
       std::string packageDir = joinPath(modules, package);
       if (platform::pathStatus(packageDir).directory) {
         fact(Kind::file, joinPath(packageDir, "package.json"));
-        probe(subpath.empty() ? packageDir : joinPath(packageDir, subpath));
+        probe(subpath.empty() ? packageDir : joinPath(packageDir, subpath), resolved);
       }
       std::string parent = parentDir(dir);
       if (parent == dir) return;

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 const ServedModules kServed = {{"qv:qv:fs"}, {"qv:test"}};
 
 // A project as the bundler saw it: app.ts imports "./util" (util.js), "./dir/x"
-// (dir/x/index.js), "pkg" and "pkg/sub" (both node_modules/pkg/main.js, the
+// (dir/x/index.js), "./dir/y" (dir/y-main.js, named by dir/y/package.json),
+// "pkg" and "pkg/sub" (both node_modules/pkg/main.js, the
 // latter through sub/package.json), "./src/a/lib.js", which imports "pkg" too,
 // and the built-in "qv:fs".
 class Project {
@@ -28,6 +29,9 @@ class Project {
                    "import './util'; import './dir/x'; import 'pkg'; import 'pkg/sub';\n");
     scratch_.write("util.js", "export const u = 1;\n");
     scratch_.write("dir/x/index.js", "export const x = 1;\n");
+    scratch_.write("dir/y/package.json", R"({"main": "../y-main.js"})");
+    scratch_.write("dir/y-main.js", "export const y = 1;\n");
+    scratch_.write("dir/y-other.js", "export const y = 2;\n");
     scratch_.write("src/a/lib.js", "import 'pkg';\n");
     scratch_.write("node_modules/pkg/package.json", R"({"main": "main.js"})");
     scratch_.write("node_modules/pkg/main.js", "export default 1;\n");
@@ -46,6 +50,7 @@ class Project {
     nlohmann::json imports = {
         {{"path", "util.js"}, {"kind", "import-statement"}, {"original", "./util"}},
         {{"path", "dir/x/index.js"}, {"kind", "import-statement"}, {"original", "./dir/x"}},
+        {{"path", "dir/y-main.js"}, {"kind", "import-statement"}, {"original", "./dir/y"}},
         {{"path", "node_modules/pkg/main.js"}, {"kind", "import-statement"}, {"original", "pkg"}},
         {{"path", "node_modules/pkg/main.js"},
          {"kind", "import-statement"},
@@ -59,6 +64,7 @@ class Project {
                             {{"app.ts", {{"bytes", 1}, {"imports", imports}}},
                              {"util.js", empty},
                              {"dir/x/index.js", empty},
+                             {"dir/y-main.js", empty},
                              {"src/a/lib.js",
                               {{"bytes", 1},
                                {"imports",
@@ -104,6 +110,8 @@ TEST(InputFingerprint, HoldsUntilAnythingThatDecidesTheOutputChanges) {
        [](auto& p) { p.write("node_modules/pkg/package.json", R"({"main": "other.js"})"); }},
       {"a nested package.json",
        [](auto& p) { p.write("node_modules/pkg/sub/package.json", R"({"main": "../other.js"})"); }},
+      {"a directory's main beside it",
+       [](auto& p) { p.write("dir/y/package.json", R"({"main": "../y-other.js"})"); }},
       {"a new tsconfig.json", [](auto& p) { p.write("tsconfig.json", "{}"); }},
       {"a new package.json above",
        [](auto& p) { p.write("package.json", R"({"type": "module"})"); }},
