@@ -65,7 +65,8 @@ for project in starter rxjs; do
   measure "fmt-$project" "$project" qv "'$qv' fmt --check"
   measure "fmt-$project" "$project" prettier "'$prettier' --check --log-level silent ."
   if [ -n "$deno" ]; then
-    measure "fmt-$project" "$project" deno "'$deno' fmt --check --quiet ."
+    # Not --quiet: with it, deno stops at the first file that is not formatted.
+    measure "fmt-$project" "$project" deno "'$deno' fmt --check . >/dev/null 2>&1"
   fi
 done
 [ -n "$deno" ] || echo "deno unavailable: skipped" >&2
