@@ -22,23 +22,11 @@ esbuild="$root/node_modules/.bin/esbuild"
 
 app="$scratch/app"
 mkdir -p "$app/src"
-written=0
 if [ ! -d "$app/node_modules/zod" ] || [ ! -d "$app/node_modules/rxjs" ]; then
   (cd "$app" && [ -f package.json ] || echo '{"name": "bench-app", "private": true}' >package.json)
   npm install --prefix "$app" --no-audit --no-fund --loglevel=error zod@3 rxjs@7 >&2
   written=1
 fi
-# Writes stdin to a file unless it holds that text already: sources written
-# just now are not kept in qv's bundle cache (a build may not have seen them
-# whole), so they are left alone between runs and given time to settle.
-put() {
-  local text
-  text="$(cat)"
-  if [ ! -f "$1" ] || [ "$(cat "$1")" != "$text" ]; then
-    printf '%s\n' "$text" >"$1"
-    written=1
-  fi
-}
 put "$app/app.ts" <<'EOF'
 import { from } from "rxjs";
 import { filter, map, reduce } from "rxjs/operators";
@@ -84,7 +72,7 @@ export function formatTotal(total: number): string {
 }
 EOF
 expected="total 55.00"
-[ "$written" = 0 ] || sleep 3
+settle
 
 install_peers
 bun="$(peer_bin bun || true)"

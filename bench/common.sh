@@ -5,6 +5,7 @@
 #   install_peers             installs bun and deno from npm into "$scratch/npm",
 #                             once per scratch directory;
 #   peer_bin NAME             prints the path of a working peer, or nothing;
+#   put FILE, settle          write sources for qv's bundle cache (below);
 #   start_server, stop_server a background server that prints its port first.
 
 bench_setup() {
@@ -30,6 +31,24 @@ install_peers() {
 peer_bin() { # name -> path of a working executable, or nothing
   local bin="$scratch/npm/node_modules/.bin/$1"
   [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
+
+# put FILE writes stdin to FILE unless it holds that text already. qv keeps no
+# bundle of sources changed in the last two seconds (a build may not have seen
+# them whole), so sources are left alone between runs; settle waits that time
+# out when anything was written (or when `written` was set to 1).
+written=0
+put() {
+  local text
+  text="$(cat)"
+  if [ ! -f "$1" ] || [ "$(cat "$1")" != "$text" ]; then
+    printf '%s\n' "$text" >"$1"
+    written=1
+  fi
+}
+settle() {
+  [ "$written" = 0 ] || sleep 3
+  written=0
 }
 
 # A server started in the background that prints its port on its first line:

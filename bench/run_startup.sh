@@ -2,9 +2,10 @@
 # Start-up of `qv run` through the bundler: `qv run hello.ts` (a lone
 # TypeScript file, transformed alone) and `qv run app.ts` (an entry with a few
 # local modules and JSON, bundled), against `bun` and `deno run` on the same
-# files. `qv run hello.ts` reruns a file whose transform is cached. Three
-# qv-only rows show where the time goes: `qv run hello.js` needs no bundler at
-# all (engine only), `hello.ts (fresh transform)` asks the bundler service, and
+# files. `qv run hello.ts` reruns a file whose transform is cached, `qv run
+# app.ts` a program whose bundle is cached. Four qv-only rows show where the
+# time goes: `qv run hello.js` needs no bundler at all (engine only), `hello.ts
+# (fresh transform)` and `app.ts (fresh bundle)` ask the bundler service, and
 # `hello.ts (cold cache)` first writes the bundler's binary into an empty cache.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
@@ -25,12 +26,12 @@ bench_setup run hyperfine python3 npm
 # hello.ts would send it down the bundling path.
 src="$scratch/src"
 mkdir -p "$src/lib"
-cat >"$src/hello.ts" <<'EOF'
+put "$src/hello.ts" <<'EOF'
 const greeting: string = "hello";
 console.log(greeting);
 EOF
-echo 'console.log("hello");' >"$src/hello.js"
-cat >"$src/app.ts" <<'EOF'
+echo 'console.log("hello");' | put "$src/hello.js"
+put "$src/app.ts" <<'EOF'
 import { greet } from "./lib/greet.ts";
 import { Counter } from "./lib/counter.ts";
 import data from "./lib/data.json" with { type: "json" };
@@ -38,23 +39,24 @@ const counter = new Counter();
 for (const name of data.names) counter.add(name);
 console.log(greet(counter.total() > 0 ? "hello" : "nobody"));
 EOF
-cat >"$src/lib/greet.ts" <<'EOF'
+put "$src/lib/greet.ts" <<'EOF'
 import { shout } from "./shout.ts";
 export function greet(word: string): string {
   return shout(word).toLowerCase();
 }
 EOF
-cat >"$src/lib/shout.ts" <<'EOF'
+put "$src/lib/shout.ts" <<'EOF'
 export const shout = (text: string): string => text.toUpperCase();
 EOF
-cat >"$src/lib/counter.ts" <<'EOF'
+put "$src/lib/counter.ts" <<'EOF'
 export class Counter {
   private seen = new Map<string, number>();
   add(name: string): void { this.seen.set(name, (this.seen.get(name) ?? 0) + 1); }
   total(): number { let n = 0; for (const v of this.seen.values()) n += v; return n; }
 }
 EOF
-echo '{"names": ["ada", "alan", "grace"]}' >"$src/lib/data.json"
+echo '{"names": ["ada", "alan", "grace"]}' | put "$src/lib/data.json"
+settle
 
 # Peers from npm, once per scratch directory.
 install_peers
@@ -70,6 +72,9 @@ add() { names+=("$1"); commands+=("$2"); }
 add "qv hello.ts" "'$qv' run hello.ts"
 add "qv app.ts" "'$qv' run app.ts"
 add "qv hello.js" "'$qv' run hello.js"
+# app.ts rerun unchanged is "qv app.ts", its bundle from the cache; fresh, it
+# is bundled by the bundler service.
+add "qv app.ts (fresh bundle)" "'$qv' run app.ts"
 # hello.ts once its transform is cached is "qv hello.ts"; fresh, it needs the
 # bundler service; cold, the bundler binary is materialised first.
 add "qv hello.ts (fresh transform)" "'$qv' run hello.ts"
@@ -98,7 +103,8 @@ args=()
 for i in "${!names[@]}"; do
   case "${names[$i]}" in
     *cold*) args+=(--prepare "rm -rf '$cold_cache'") ;;
-    *fresh*) args+=(--prepare "rm -rf '$XDG_CACHE_HOME/qv-runtime/transforms'") ;;
+    *"fresh transform"*) args+=(--prepare "rm -rf '$XDG_CACHE_HOME/qv-runtime/transforms'") ;;
+    *"fresh bundle"*) args+=(--prepare "rm -rf '$XDG_CACHE_HOME/qv-runtime/bundles'") ;;
     *) args+=(--prepare "true") ;;
   esac
   args+=(--command-name "${names[$i]}" "${commands[$i]}")
