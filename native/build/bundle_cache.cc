@@ -91,18 +91,23 @@ void prune(const std::string& directory) {
 }  // namespace
 
 BundleCache::BundleCache(std::string directory, std::string key, std::string workingDir,
-                         ServedModules served)
+                         ServedModules served, std::vector<std::string> namedFiles)
     : directory_(std::move(directory)),
       key_(std::move(key)),
       workingDir_(std::move(workingDir)),
-      served_(std::move(served)) {}
+      served_(std::move(served)),
+      namedFiles_(std::move(namedFiles)) {}
 
 BundleCache BundleCache::open(const std::string& purpose, const bundler::BuildOptions& options,
-                              ServedModules served) {
+                              ServedModules served, std::vector<std::string> namedFiles) {
   Result<std::string> cacheDir = platform::userCacheDir();
-  if (!cacheDir || options.workingDir.empty()) return BundleCache("", "", "", {});
+  if (!cacheDir || options.workingDir.empty()) return BundleCache("", "", "", {}, {});
+  for (const std::string& entry : options.entryPoints) {
+    if (entry.starts_with('/')) namedFiles.push_back(entry);
+  }
+  for (const auto& [name, target] : options.aliases) namedFiles.push_back(target);
   return BundleCache(joinPath(runtimeCacheDir(*cacheDir), "bundles"), keyText(purpose, options),
-                     options.workingDir, std::move(served));
+                     options.workingDir, std::move(served), std::move(namedFiles));
 }
 
 std::string BundleCache::entryPath() const {
@@ -139,7 +144,7 @@ void BundleCache::store(const bundler::BuildResult& result, int64_t buildStartNs
       result.outputFiles.empty())
     return;
   Result<InputFingerprint> fingerprint =
-      InputFingerprint::record(result.metafile, workingDir_, served_, buildStartNs);
+      InputFingerprint::record(result.metafile, workingDir_, served_, namedFiles_, buildStartNs);
   if (!fingerprint) return;
   std::string path = entryPath();
   if (path.empty() || platform::makeDirAll(directory_)) return;

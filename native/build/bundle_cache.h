@@ -22,9 +22,11 @@ class BundleCache {
   // The cache slot of a build with options, under the user's cache directory;
   // inactive when there is none. purpose tells builds with equal options apart
   // that differ in what qv's plugin does, or in the command line given.
-  // options must name the working directory.
+  // options must name the working directory. namedFiles adds to the absolute
+  // entry points and alias targets of options the files that qv's plugin
+  // names to the bundler.
   static BundleCache open(const std::string& purpose, const bundler::BuildOptions& options,
-                          ServedModules served);
+                          ServedModules served, std::vector<std::string> namedFiles = {});
 
   // The cached output files, when the slot holds a whole entry whose facts all hold.
   std::optional<std::vector<bundler::OutputFile>> lookup() const;
@@ -38,13 +40,15 @@ class BundleCache {
   const std::string& directory() const { return directory_; }
 
  private:
-  BundleCache(std::string directory, std::string key, std::string workingDir, ServedModules served);
+  BundleCache(std::string directory, std::string key, std::string workingDir, ServedModules served,
+              std::vector<std::string> namedFiles);
   std::string entryPath() const;
 
   std::string directory_;  // empty: inactive
   std::string key_;
   std::string workingDir_;
   ServedModules served_;
+  std::vector<std::string> namedFiles_;
 };
 
 }  // namespace qv

@@ -143,6 +143,13 @@ class Recorder {
     return refusal_;
   }
 
+  // A path the build was given: the file it leads to and its directory, whose
+  // fact holds the directory's resolved path.
+  void recordNamedFile(const std::string& path) {
+    fact(Kind::file, path);
+    fact(Kind::directory, parentDir(path));
+  }
+
   // Refuses anything that changed at or after time.
   MaybeError checkSettled(int64_t time) const {
     std::set<std::string> listedDirs;
@@ -290,8 +297,10 @@ std::optional<std::string> observeFact(Kind kind, const std::string& path) {
 Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
                                                   const std::string& workingDir,
                                                   const ServedModules& served,
+                                                  const std::vector<std::string>& namedFiles,
                                                   int64_t buildStartNs) {
   Recorder recorder(workingDir, served);
+  for (const std::string& path : namedFiles) recorder.recordNamedFile(path);
   if (auto err = recorder.recordMetafile(metafile)) return *err;
   if (auto err = recorder.checkSettled(buildStartNs - kSettledNs)) return *err;
   InputFingerprint fingerprint;

@@ -87,7 +87,7 @@ class Project {
   }
 
   Result<InputFingerprint> record(const std::string& metafile) const {
-    return InputFingerprint::record(metafile, dir(), kServed, settledStart());
+    return InputFingerprint::record(metafile, dir(), kServed, {path("app.ts")}, settledStart());
   }
 
  private:
@@ -158,6 +158,24 @@ TEST(InputFingerprint, LinkRetargetedToIdenticalCopyIsStillAChange) {
   EXPECT_FALSE(fingerprint->holds());
 }
 
+TEST(InputFingerprint, FollowsNamedFilesThroughLinks) {
+  // The bundler lists an input by its resolved path: the entry
+  // current/main.js is v1/main.js, until current leads to v2.
+  TestScratchDir scratch("qv-fingerprint");
+  scratch.write("v1/main.js", "export {};\n");
+  scratch.write("v2/main.js", "export {};\n");
+  fs::create_directory_symlink("v1", scratch.path() + "/current");
+  std::string metafile = R"({"inputs": {"v1/main.js": {"imports": []}}})";
+  auto fingerprint = InputFingerprint::record(metafile, scratch.path(), kServed,
+                                              {scratch.path() + "/current/main.js"},
+                                              platform::wallClockNs() + kSettledNs + 1);
+  ASSERT_TRUE(fingerprint) << fingerprint.error().text();
+  EXPECT_TRUE(fingerprint->holds());
+  fs::remove(scratch.path() + "/current");
+  fs::create_directory_symlink("v2", scratch.path() + "/current");
+  EXPECT_FALSE(fingerprint->holds());
+}
+
 TEST(InputFingerprint, RefusesBuildsThatDependOnWhatFactsDoNotFollow) {
   struct Case {
     const char* name;
@@ -201,11 +219,12 @@ TEST(InputFingerprint, RefusesBuildsThatDependOnWhatFactsDoNotFollow) {
 TEST(InputFingerprint, RefusesWhatChangedAfterTheBuildStarted) {
   Project project;
   int64_t settled = project.settledStart();
-  EXPECT_TRUE(InputFingerprint::record(project.metafile(), project.dir(), kServed, settled));
+  EXPECT_TRUE(InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, settled));
   // Changed within the settling time before the start: the build may have
   // read the old text while the facts see the new one.
-  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed, settled - 2));
-  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed,
+  EXPECT_FALSE(
+      InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, settled - 2));
+  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed, {},
                                         platform::wallClockNs()));
 }
 

@@ -257,7 +257,10 @@ Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread*
   auto workingDir = platform::absolutePath(".");
   if (!workingDir) return workingDir.error();
   options->workingDir = *workingDir;
-  BundleCache cache = BundleCache::open("run\n" + entry, *options, servedModules());
+  auto absoluteEntry = platform::absolutePath(entry);
+  if (!absoluteEntry) return absoluteEntry.error();
+  BundleCache cache =
+      BundleCache::open("run\n" + entry, *options, servedModules(), {*absoluteEntry});
   if (auto cached = cache.lookup()) return bundlerProgram(takeOutput(*cached));
   options->metafile = true;
   int64_t buildStart = platform::wallClockNs();

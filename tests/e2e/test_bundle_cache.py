@@ -117,15 +117,19 @@ class Project:
 def projects(tmp_path_factory):
     """Every project of this file, each with its cache, its app kept in the cache."""
     root = tmp_path_factory.mktemp("bundle-cache")
-    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", *CHANGES]
+    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", "linked", *CHANGES]
     made = {name: Project(root, name) for name in names}
+    # Two versions of the app, the one in use reached through a link.
+    linked = made["linked"].dir
+    write(linked / "v1", APP)
+    write(linked / "v2", {**APP, "lib/util.js": 'export const label = "v2";\n'})
+    os.symlink("v1", linked / "current")
+    first_runs = {"trace": ["run", "boom.ts"], "tests": ["test"], "linked": ["run", "current/app.ts"]}
     deadline = time.monotonic() + 60
     for name, project in made.items():
-        if name in ("trace", "tests"):
-            project.run_until_kept(["run", "boom.ts"] if name == "trace" else ["test"], deadline)
-            continue
-        for result in project.run_until_kept(["run", "app.ts"], deadline):
-            assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
+        for result in project.run_until_kept(first_runs.get(name, ["run", "app.ts"]), deadline):
+            if name not in ("trace", "tests"):
+                assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
     return made
 
 
@@ -161,6 +165,15 @@ def test_a_change_that_can_alter_the_program_builds_it_again(projects, change):
     for _ in range(2):
         result = project.run("app.ts")
         assert (result.returncode, result.stdout, result.stderr) == (0, expected, "")
+
+
+def test_an_entry_reached_through_a_link_is_built_again_when_the_link_leads_elsewhere(projects):
+    project = projects["linked"]
+    os.remove(project.dir / "current")
+    os.symlink("v2", project.dir / "current")
+    result = project.run("current/app.ts")
+    assert (result.returncode, result.stdout, result.stderr) == (
+        0, BASELINE.replace("util", "v2"), "")
 
 
 def test_a_different_working_directory_is_a_different_build(projects):
