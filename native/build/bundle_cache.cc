@@ -139,12 +139,17 @@ std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
   return outputs;
 }
 
-void BundleCache::store(const bundler::BuildResult& result, int64_t buildStartNs) const {
+BuildStart BundleCache::beginBuild() const {
+  if (directory_.empty()) return {};
+  return observeBuildStart(namedFiles_);
+}
+
+void BundleCache::store(const bundler::BuildResult& result, const BuildStart& start) const {
   if (directory_.empty() || !result.errors.empty() || !result.warnings.empty() ||
       result.outputFiles.empty())
     return;
   Result<InputFingerprint> fingerprint =
-      InputFingerprint::record(result.metafile, workingDir_, served_, namedFiles_, buildStartNs);
+      InputFingerprint::record(result.metafile, workingDir_, served_, namedFiles_, start);
   if (!fingerprint) return;
   std::string path = entryPath();
   if (path.empty() || platform::makeDirAll(directory_)) return;

@@ -31,10 +31,13 @@ class BundleCache {
   // The cached output files, when the slot holds a whole entry whose facts all hold.
   std::optional<std::vector<bundler::OutputFile>> lookup() const;
 
+  // What to take just before the build whose output store may keep.
+  BuildStart beginBuild() const;
+
   // Records the output of a build (made with the metafile requested) that
-  // started at buildStartNs, when the fingerprint allows it. Failures are
-  // ignored: the cache only saves time.
-  void store(const bundler::BuildResult& result, int64_t buildStartNs) const;
+  // began at start, when the fingerprint allows it. Failures are ignored: the
+  // cache only saves time.
+  void store(const bundler::BuildResult& result, const BuildStart& start) const;
 
   // The directory of every slot.
   const std::string& directory() const { return directory_; }

@@ -29,7 +29,7 @@ class BundleCacheTest : public testing::Test {
   }
 
   // A build start long after the project's files were written.
-  int64_t settledStart() const { return platform::wallClockNs() + kSettledNs + 1; }
+  BuildStart settledStart() const { return {platform::wallClockNs() + kSettledNs + 1, {}}; }
 
   BundleCache open(const bundler::BuildOptions& options) const {
     return BundleCache::open("run app.js", options, {});
@@ -66,7 +66,7 @@ TEST_F(BundleCacheTest, KeepsNothingFromBuildsWithWarningsOrUnsettledFiles) {
   warned.warnings.push_back({"duplicate key", {}});
   cache.store(warned, settledStart());
   EXPECT_FALSE(cache.lookup());
-  cache.store(result_, platform::wallClockNs());
+  cache.store(result_, cache.beginBuild());
   EXPECT_FALSE(cache.lookup());
 }
 

@@ -163,6 +163,16 @@ class Recorder {
     return std::nullopt;
   }
 
+  // Refuses any fact that read otherwise before the build.
+  MaybeError checkUnchanged(const std::vector<InputFact>& before) const {
+    for (const InputFact& fact : before) {
+      auto it = facts_.find({fact.kind, fact.path});
+      if (it != facts_.end() && it->second != fact.value)
+        return Error(fact.path + " changed during the build");
+    }
+    return std::nullopt;
+  }
+
   std::vector<InputFact> facts() const {
     std::vector<InputFact> facts;
     for (const auto& [key, value] : facts_) facts.push_back({key.first, key.second, value});
@@ -294,15 +304,36 @@ std::optional<std::string> observeFact(Kind kind, const std::string& path) {
   return kind == Kind::file ? observeFile(path, nullptr) : observeDirectory(path);
 }
 
+BuildStart observeBuildStart(const std::vector<std::string>& namedFiles) {
+  BuildStart start{platform::wallClockNs(), {}};
+  std::set<std::string> seen;
+  for (const std::string& path : namedFiles) {
+    // Where the bundler looks: the directories the file resolves to.
+    std::string dir = platform::realPath(parentDir(path));
+    while (!dir.empty() && seen.insert(dir).second) {
+      for (std::string_view name : kSettingsFiles) {
+        std::string file = joinPath(dir, name);
+        if (auto value = observeFact(Kind::file, file))
+          start.facts.push_back({Kind::file, file, std::move(*value)});
+      }
+      std::string parent = parentDir(dir);
+      if (parent == dir) break;
+      dir = std::move(parent);
+    }
+  }
+  return start;
+}
+
 Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
                                                   const std::string& workingDir,
                                                   const ServedModules& served,
                                                   const std::vector<std::string>& namedFiles,
-                                                  int64_t buildStartNs) {
+                                                  const BuildStart& start) {
   Recorder recorder(workingDir, served);
   for (const std::string& path : namedFiles) recorder.recordNamedFile(path);
   if (auto err = recorder.recordMetafile(metafile)) return *err;
-  if (auto err = recorder.checkSettled(buildStartNs - kSettledNs)) return *err;
+  if (auto err = recorder.checkSettled(start.timeNs - kSettledNs)) return *err;
+  if (auto err = recorder.checkUnchanged(start.facts)) return *err;
   InputFingerprint fingerprint;
   fingerprint.facts_ = recorder.facts();
   return fingerprint;

@@ -45,19 +45,29 @@ struct ServedModules {
   std::set<std::string> imports;
 };
 
+// What is taken just before a build: the time, and the settings files above
+// the paths the build is given, which the build reads and which may be gone
+// (leaving no trace) by the time its fingerprint is recorded.
+struct BuildStart {
+  int64_t timeNs = 0;
+  std::vector<InputFact> facts;
+};
+BuildStart observeBuildStart(const std::vector<std::string>& namedFiles);
+
 class InputFingerprint {
  public:
   // The fingerprint of a finished build, from its metadata (the bundler's
-  // metafile), the build's working directory and the time the build started.
-  // Inputs and imports that served names are no files. namedFiles are the
-  // paths the build was given (entry points, alias targets): facts also cover
-  // where each leads, through any link on the way. Fails with the reason when the output may
-  // depend on something that facts do not capture, or when anything recorded changed after the
-  // build started (the build may have seen the old state and the facts the new).
+  // metafile), the build's working directory and what was taken at its
+  // start. Inputs and imports that served names are no files. namedFiles are
+  // the paths the build was given (entry points, alias targets): facts also
+  // cover where each leads, through any link on the way. Fails with the
+  // reason when the output may depend on something that facts do not
+  // capture, or when anything recorded changed after the build started (the
+  // build may have seen the old state and the facts the new).
   static Result<InputFingerprint> record(std::string_view metafile, const std::string& workingDir,
                                          const ServedModules& served,
                                          const std::vector<std::string>& namedFiles,
-                                         int64_t buildStartNs);
+                                         const BuildStart& start);
 
   // Whether every fact still holds.
   bool holds() const;

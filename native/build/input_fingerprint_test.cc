@@ -87,7 +87,8 @@ class Project {
   }
 
   Result<InputFingerprint> record(const std::string& metafile) const {
-    return InputFingerprint::record(metafile, dir(), kServed, {path("app.ts")}, settledStart());
+    return InputFingerprint::record(metafile, dir(), kServed, {path("app.ts")},
+                                    {settledStart(), {}});
   }
 
  private:
@@ -168,7 +169,7 @@ TEST(InputFingerprint, FollowsNamedFilesThroughLinks) {
   std::string metafile = R"({"inputs": {"v1/main.js": {"imports": []}}})";
   auto fingerprint = InputFingerprint::record(metafile, scratch.path(), kServed,
                                               {scratch.path() + "/current/main.js"},
-                                              platform::wallClockNs() + kSettledNs + 1);
+                                              {platform::wallClockNs() + kSettledNs + 1, {}});
   ASSERT_TRUE(fingerprint) << fingerprint.error().text();
   EXPECT_TRUE(fingerprint->holds());
   fs::remove(scratch.path() + "/current");
@@ -219,13 +220,30 @@ TEST(InputFingerprint, RefusesBuildsThatDependOnWhatFactsDoNotFollow) {
 TEST(InputFingerprint, RefusesWhatChangedAfterTheBuildStarted) {
   Project project;
   int64_t settled = project.settledStart();
-  EXPECT_TRUE(InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, settled));
+  EXPECT_TRUE(
+      InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, {settled, {}}));
   // Changed within the settling time before the start: the build may have
   // read the old text while the facts see the new one.
   EXPECT_FALSE(
-      InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, settled - 2));
+      InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, {settled - 2, {}}));
   EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed, {},
-                                        platform::wallClockNs()));
+                                        {platform::wallClockNs(), {}}));
+}
+
+TEST(InputFingerprint, RefusesASettingsFileRemovedDuringTheBuild) {
+  // outer/ holds no input, so its listing is no fact, and a removal there
+  // leaves no trace after the build (as in a home directory above a project).
+  TestScratchDir scratch("qv-fingerprint");
+  scratch.write("outer/package.json", R"({"type": "module"})");
+  std::string entry = scratch.write("outer/proj/app.js", "export {};\n");
+  std::string metafile = R"({"inputs": {"proj/app.js": {"imports": []}}})";
+  std::string workingDir = scratch.path() + "/outer";
+  BuildStart start = observeBuildStart({entry});
+  start.timeNs = platform::wallClockNs() + kSettledNs + 1;
+  EXPECT_TRUE(InputFingerprint::record(metafile, workingDir, kServed, {entry}, start));
+  fs::remove(scratch.path() + "/outer/package.json");
+  EXPECT_FALSE(InputFingerprint::record(metafile, workingDir, kServed, {entry}, start));
+  EXPECT_TRUE(InputFingerprint::record(metafile, workingDir, kServed, {entry}, {start.timeNs, {}}));
 }
 
 TEST(InputFingerprint, EncodesAndDecodesWhole) {

@@ -18,7 +18,6 @@
 #include "engine/source_map.h"
 #include "install/manifest.h"
 #include "platform/cache_paths.h"
-#include "platform/path_status.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -263,12 +262,12 @@ Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread*
       BundleCache::open("run\n" + entry, *options, servedModules(), {*absoluteEntry});
   if (auto cached = cache.lookup()) return bundlerProgram(takeOutput(*cached));
   options->metafile = true;
-  int64_t buildStart = platform::wallClockNs();
+  BuildStart buildStart = cache.beginBuild();
   auto result = runBuild(*options);
   if (!result) return result.error();
   if (keeper) {
-    *keeper = std::jthread(
-        [cache = std::move(cache), kept = *result, buildStart] { cache.store(kept, buildStart); });
+    *keeper = std::jthread([cache = std::move(cache), kept = *result,
+                            start = std::move(buildStart)] { cache.store(kept, start); });
   } else {
     cache.store(*result, buildStart);
   }

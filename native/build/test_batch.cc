@@ -13,7 +13,6 @@
 #include "build/bundle_cache.h"
 #include "build/program.h"
 #include "bundler/client.h"
-#include "platform/path_status.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -64,7 +63,7 @@ void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
   std::optional<std::vector<bundler::OutputFile>> files = cache.lookup();
   if (!files) {
     options.metafile = true;
-    int64_t buildStart = platform::wallClockNs();
+    BuildStart buildStart = cache.beginBuild();
     auto result = bundler::build(options);
     if (!result || !result->errors.empty() || *required) return;
     cache.store(*result, buildStart);
