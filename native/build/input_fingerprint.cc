@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "base/sha256.h"
 #include "base/text.h"
+#include "bundler/metafile.h"
 #include "platform/disk.h"
 #include "platform/path_status.h"
 
@@ -124,11 +125,10 @@ class Recorder {
       : workingDir_(std::move(workingDir)), served_(served) {}
 
   MaybeError recordMetafile(std::string_view metafile) {
-    nlohmann::json meta = nlohmann::json::parse(metafile, nullptr, false);
-    if (meta.is_discarded() || !meta.is_object() || !meta["inputs"].is_object())
-      return Error("unreadable build metadata");
+    std::optional<nlohmann::json> inputs = bundler::metafileInputs(metafile);
+    if (!inputs) return Error("unreadable build metadata");
     try {
-      for (const auto& [name, input] : meta["inputs"].items()) {
+      for (const auto& [name, input] : inputs->items()) {
         std::optional<std::string> importerDir;
         if (auto err = recordInput(name, importerDir)) return err;
         if (!input.contains("imports")) continue;

@@ -265,13 +265,16 @@ Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread*
   BuildStart buildStart = cache.beginBuild();
   auto result = runBuild(*options);
   if (!result) return result.error();
-  if (keeper) {
-    *keeper = std::jthread([cache = std::move(cache), kept = *result,
-                            start = std::move(buildStart)] { cache.store(kept, start); });
-  } else {
+  if (!keeper) {
     cache.store(*result, buildStart);
+    return bundlerProgram(takeOutput(result->outputFiles));
   }
-  return bundlerProgram(takeOutput(result->outputFiles));
+  // The program and the entry kept beside it each need the output; the rest
+  // of the result (the metadata above all) moves to the keeper uncopied.
+  std::string output = result->outputFiles.empty() ? "" : result->outputFiles.front().contents;
+  *keeper = std::jthread([cache = std::move(cache), kept = std::move(*result),
+                          start = std::move(buildStart)] { cache.store(kept, start); });
+  return bundlerProgram(std::move(output));
 }
 
 // The program of file; see loadProgram.

@@ -1,11 +1,11 @@
 #include "watch/save_rebuilds.h"
 
 #include <functional>
-#include <nlohmann/json.hpp>
 
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "bundler/metafile.h"
 #include "platform/output.h"
 
 namespace qv {
@@ -37,22 +37,21 @@ Result<std::unique_ptr<SaveRebuilds>> SaveRebuilds::start(std::string workingDir
 SaveRebuilds::~SaveRebuilds() { stop(); }
 
 void SaveRebuilds::follow(const std::string& metafile) {
-  auto parsed = nlohmann::json::parse(metafile, nullptr, false);
-  if (!parsed.is_object() || !parsed["inputs"].is_object()) return;
+  std::optional<nlohmann::json> names = bundler::metafileInputs(metafile);
+  if (!names) return;
   std::map<std::string, Input> inputs;
-  std::vector<std::string> paths;
-  for (const auto& [name, input] : parsed["inputs"].items()) {
-    if (builtinInputs_.count(name)) continue;  // no file
-    std::string path = resolvePath(workingDir_, name);
-    paths.push_back(path);
-    inputs.emplace(std::move(path), Input{name, std::nullopt});
+  for (const auto& [name, record] : names->items()) {
+    if (!builtinInputs_.count(name))  // a built-in module has no file
+      inputs.emplace(resolvePath(workingDir_, name), Input{name, std::nullopt});
   }
+  std::vector<std::string> paths;
   {
     std::lock_guard lock(mutex_);
     // A new input's contents are taken as the build read them.
     for (auto& [path, input] : inputs) {
       auto known = inputs_.find(path);
       input.digest = known != inputs_.end() ? known->second.digest : digestOf(path);
+      paths.push_back(path);
     }
     inputs_ = std::move(inputs);
   }

@@ -52,15 +52,20 @@ compare() {
   fi
 }
 
+# same_trees LABEL DIR: the qv and node trees under DIR hold the same files, byte for byte.
+same_trees() {
+  if diff -r "$2/qv" "$2/node" >/dev/null; then
+    pass "$1, file by file"
+  else
+    fail "$1 differ: diff -r $2/qv $2/node"
+  fi
+}
+
 # Formatting: which files would change, then the rewritten trees byte for byte.
 fresh fmt
 compare "fmt --check of rxjs/src" "$scratch/fmt" fmt --check
 compare "fmt of rxjs/src" "$scratch/fmt" fmt
-if diff -r "$scratch/fmt/qv" "$scratch/fmt/node" >/dev/null; then
-  pass "formatted trees, file by file"
-else
-  fail "formatted trees differ: diff -r $scratch/fmt/qv $scratch/fmt/node"
-fi
+same_trees "formatted trees" "$scratch/fmt"
 # The same with CR LF line ends and byte order marks on a share of the files.
 fresh crlf
 for side in qv node; do
@@ -72,11 +77,7 @@ for side in qv node; do
   done
 done
 compare "fmt of rxjs/src with CR LF and byte order marks" "$scratch/crlf" fmt
-if diff -r "$scratch/crlf/qv" "$scratch/crlf/node" >/dev/null; then
-  pass "formatted CR LF trees, file by file"
-else
-  fail "formatted CR LF trees differ"
-fi
+same_trees "formatted CR LF trees" "$scratch/crlf"
 
 # Checking: the clean sources, then the same with seeded type errors.
 fresh check
