@@ -70,7 +70,11 @@
       if (before === undefined) return { error: "File disappeared: " + path };
       const mark = before.startsWith("\uFEFF") ? "\uFEFF" : "";
       const text = before.slice(mark.length);
-      const source = ts.createSourceFile(path, text, ts.ScriptTarget.Latest, true);
+      // Formatting reads comments as text, never their JSDoc structure.
+      const source = ts.createSourceFile(path, text, {
+        languageVersion: ts.ScriptTarget.Latest,
+        jsDocParsingMode: ts.JSDocParsingMode.ParseNone,
+      }, true);
       if (source.parseDiagnostics.length > 0) {
         return { error: diagnosticsText(source.parseDiagnostics) };
       }
@@ -161,7 +165,11 @@
       if (Object.keys(paths).length > 0) options.paths = paths;
     }
 
-    const program = ts.createProgram({ rootNames, options, projectReferences });
+    // The host skips the JSDoc that cannot change a TypeScript file's
+    // diagnostics, as the compiler's own command line does.
+    const compilerHost = ts.createCompilerHost(options);
+    compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
+    const program = ts.createProgram({ rootNames, options, projectReferences, host: compilerHost });
     return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
   };
 

@@ -79,6 +79,13 @@ done
 compare "fmt of rxjs/src with CR LF and byte order marks" "$scratch/crlf" fmt
 same_trees "formatted CR LF trees" "$scratch/crlf"
 
+# The same with every line's indentation removed and spacing disturbed, so
+# that nearly every line around the many JSDoc comments is rewritten.
+fresh mangled
+find "$scratch/mangled" -name '*.ts' -exec perl -0pi -e 's/^[ \t]+//mg; s/, /,/g; s/ = / =  /g' {} +
+compare "fmt of rxjs/src with indentation removed" "$scratch/mangled" fmt
+same_trees "formatted unindented trees" "$scratch/mangled"
+
 # Checking: the clean sources, then the same with seeded type errors.
 fresh check
 compare "check of rxjs/src" "$scratch/check" check

@@ -14,7 +14,10 @@ const vm = require("vm");
 const root = path.resolve(__dirname, "..", "..");
 const ts = require(path.join(root, "node_modules", "typescript"));
 const typescriptLib = path.join(root, "node_modules", "typescript", "lib");
-const serviceScript = fs.readFileSync(path.join(root, "native", "language", "qv-language.js"), "utf8");
+// The reference parses every JSDoc comment, as TypeScript does by default, so
+// the comparison also shows that the JSDoc qv skips changes no output.
+const serviceScript = fs.readFileSync(path.join(root, "native", "language", "qv-language.js"), "utf8")
+  .replace(/JSDocParsingMode\.\w+/g, "JSDocParsingMode.ParseAll");
 const declarations = fs.readFileSync(path.join(root, "native", "starter", "qv.d.ts"), "utf8");
 const libraryDir = "/__qv_typescript__";
 
