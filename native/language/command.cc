@@ -15,6 +15,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "language/apply_format.h"
+#include "language/format_shards.h"
 #include "language/service.h"
 #include "platform/disk.h"
 #include "platform/system.h"
@@ -166,7 +167,9 @@ MaybeError languageCommand(const std::string& command, const std::vector<std::st
   request.Files = std::move(*files);
 
   // The command is the process's last work: the engine is left to its exit.
-  Result<LanguageResult> result = runLanguageService(request, EngineTeardown::leaveToExit);
+  constexpr EngineTeardown teardown = EngineTeardown::leaveToExit;
+  Result<LanguageResult> result =
+      command == "fmt" ? formatOnCores(request, teardown) : runLanguageService(request, teardown);
   if (!result) return result.error();
   if (!result->Error.empty()) return Error(result->Error);
   if (request.Verify && !result->Edits.empty()) {

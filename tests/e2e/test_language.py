@@ -126,6 +126,29 @@ def test_fmt_syntax_error_stops_every_file(tmp_path):
     assert read_bytes(tmp_path / "a.ts") == UNFORMATTED.encode()
 
 
+def test_fmt_of_many_sources_reports_in_file_order_as_for_a_few(tmp_path):
+    # Enough source for formatting to be split over several compilers on a
+    # machine with more than one core; what it reports must not show that.
+    names = [f"m{i}.ts" for i in range(6)]
+    comment = "".join(f" * line {i} of a long comment\n" for i in range(2000))
+    body = f"/*\n{comment} */\nconst  a=1\n"
+    write(tmp_path, {name: body for name in names})
+    listed = run_qv("fmt", "--check", cwd=tmp_path)
+    assert (listed.returncode, listed.stdout) == (1, "")
+    assert listed.stderr == "".join(f"{n}\n" for n in names) + "qv: 6 file(s) need formatting\n"
+
+    (tmp_path / "m5.ts").write_text(body + "let = ;\n")
+    broken = run_qv("fmt", cwd=tmp_path)
+    fails_with(broken, "m5.ts(2004,7): error TS1109: Expression expected.")
+    assert read_bytes(tmp_path / "m0.ts") == body.encode()
+
+    (tmp_path / "m5.ts").write_text(body)
+    result = run_qv("fmt", cwd=tmp_path)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout == "".join(f"Formatted {n}\n" for n in names) + "Checked 6 source file(s)\n"
+    assert read_bytes(tmp_path / "m3.ts") == body.replace("const  a=1", "const a = 1").encode()
+
+
 def test_failed_rewrite_keeps_earlier_files_formatted_and_later_ones_untouched(tmp_path):
     write(tmp_path, {"a.ts": UNFORMATTED, "b.ts": UNFORMATTED, "c.ts": UNFORMATTED})
     os.chmod(tmp_path / "b.ts", 0o444)
