@@ -145,19 +145,30 @@ BuildStart BundleCache::beginBuild() const {
 }
 
 void BundleCache::store(const bundler::BuildResult& result, const BuildStart& start) const {
+  if (std::optional<InputFingerprint> facts = fingerprint(result, start))
+    keep(*facts, result.outputFiles);
+}
+
+std::optional<InputFingerprint> BundleCache::fingerprint(const bundler::BuildResult& result,
+                                                         const BuildStart& start) const {
   if (directory_.empty() || !result.errors.empty() || !result.warnings.empty() ||
       result.outputFiles.empty())
-    return;
-  Result<InputFingerprint> fingerprint =
+    return std::nullopt;
+  Result<InputFingerprint> facts =
       InputFingerprint::record(result.metafile, workingDir_, served_, namedFiles_, start);
-  if (!fingerprint) return;
+  if (!facts) return std::nullopt;
+  return std::move(*facts);
+}
+
+void BundleCache::keep(const InputFingerprint& fingerprint,
+                       const std::vector<bundler::OutputFile>& outputs) const {
   std::string path = entryPath();
   if (path.empty() || platform::makeDirAll(directory_)) return;
   std::string entry;
   appendField(entry, kEntryFormat);
   appendField(entry, key_);
-  appendField(entry, fingerprint->encode());
-  for (const bundler::OutputFile& output : result.outputFiles) {
+  appendField(entry, fingerprint.encode());
+  for (const bundler::OutputFile& output : outputs) {
     appendField(entry, output.path);
     appendField(entry, output.contents);
   }

@@ -39,6 +39,14 @@ class BundleCache {
   // cache only saves time.
   void store(const bundler::BuildResult& result, const BuildStart& start) const;
 
+  // store in two steps, for outputs made from the build's: the fingerprint
+  // of the build, taken as soon as it ends (nullopt when it may not be
+  // kept), then the outputs to keep under it.
+  std::optional<InputFingerprint> fingerprint(const bundler::BuildResult& result,
+                                              const BuildStart& start) const;
+  void keep(const InputFingerprint& fingerprint,
+            const std::vector<bundler::OutputFile>& outputs) const;
+
   // The directory of every slot.
   const std::string& directory() const { return directory_; }
 

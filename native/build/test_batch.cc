@@ -27,12 +27,8 @@ constexpr std::string_view kTestModule = "qv:test";
 // of the same name would fail the batch, and its files would be built alone.
 constexpr std::string_view kOutputPrefix = "qv-test-entry-";
 
-// Files that one build can bundle: those with the same module aliases.
-struct Group {
-  bundler::BuildOptions options;  // of the first file; its entry points are replaced
-  std::vector<size_t> files;      // indexes into the file list
-  std::vector<std::string> entries;
-};
+// The cache keeps, for each entry, the module compiled and its bundle's source map.
+std::string mapName(const std::string& output) { return output + ".map"; }
 
 std::string aliasKey(const bundler::BuildOptions& options) {
   std::string key;
@@ -40,8 +36,17 @@ std::string aliasKey(const bundler::BuildOptions& options) {
   return key;
 }
 
+}  // namespace
+
+// Files that one build can bundle: those with the same module aliases.
+struct TestBatch::Group {
+  bundler::BuildOptions options;  // of the first file; its entry points are replaced
+  std::vector<size_t> files;      // indexes into the file list
+  std::vector<std::string> entries;
+};
+
 // Builds one group; fills the programs of its files, or leaves them kSeparate.
-void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
+void TestBatch::bundleGroup(Group& group) {
   bundler::BuildOptions options = std::move(group.options);
   options.entryPoints = group.entries;
   options.entryNames.clear();
@@ -59,42 +64,62 @@ void bundleGroup(Group& group, std::vector<TestProgram>& programs) {
     *required = true;
     return false;
   })};
-  BundleCache cache = BundleCache::open("test", options, servedModules());
+  BundleCache cache = BundleCache::open("compiled test", options, servedModules());
   std::optional<std::vector<bundler::OutputFile>> files = cache.lookup();
+  bool compiled = files.has_value();
+  std::optional<InputFingerprint> fingerprint;
   if (!files) {
     options.metafile = true;
     BuildStart buildStart = cache.beginBuild();
     auto result = bundler::build(options);
     if (!result || !result->errors.empty() || *required) return;
-    cache.store(*result, buildStart);
+    fingerprint = cache.fingerprint(*result, buildStart);
     files = std::move(result->outputFiles);
   }
 
   std::map<std::string, std::string> outputs;
   for (bundler::OutputFile& file : *files) outputs[file.path] = std::move(file.contents);
+  std::vector<std::string> outputNames;
+  for (size_t i = 0; i < group.entries.size(); i++) {
+    outputNames.push_back(
+        joinPath(*workingDir, std::string(kOutputPrefix) + std::to_string(i) + ".js"));
+  }
   std::map<std::string, size_t> entryIndex;
   for (size_t i = 0; i < group.entries.size(); i++) entryIndex.emplace(group.entries[i], i);
+  Built built{std::move(cache), {}, std::vector<size_t>(group.entries.size(), SIZE_MAX), {}, {}};
   for (size_t file : group.files) {
     // entries holds each path once; files may name one path twice.
-    size_t entry = entryIndex.at(programs[file].absolutePath);
-    auto output = outputs.find(
-        joinPath(*workingDir, std::string(kOutputPrefix) + std::to_string(entry) + ".js"));
+    size_t entry = entryIndex.at(programs_[file].absolutePath);
+    auto output = outputs.find(outputNames[entry]);
     if (output == outputs.end()) continue;
-    programs[file].kind = TestProgram::Kind::kBatched;
-    programs[file].code = bundlerProgram(output->second);
+    TestProgram& program = programs_[file];
+    program.kind = TestProgram::Kind::kBatched;
+    program.compiled = compiled;
+    if (compiled) {
+      auto map = outputs.find(mapName(outputNames[entry]));
+      program.code = {output->second, map == outputs.end() ? "" : map->second};
+    } else {
+      program.code = bundlerProgram(output->second);
+    }
+    if (built.entryFiles[entry] == SIZE_MAX) built.entryFiles[entry] = file;
   }
+  if (!fingerprint) return;
+  built.fingerprint = std::move(*fingerprint);
+  for (size_t file : built.entryFiles) {
+    if (file == SIZE_MAX) return;
+    built.sourceMaps.push_back(programs_[file].code.sourceMap);
+  }
+  built.outputNames = std::move(outputNames);
+  built_.push_back(std::move(built));
 }
 
-}  // namespace
-
-std::vector<TestProgram> bundleTests(const std::vector<std::string>& files) {
-  std::vector<TestProgram> programs(files.size());
+TestBatch::TestBatch(const std::vector<std::string>& files) : programs_(files.size()) {
   std::map<std::string, Group> groups;
   for (size_t i = 0; i < files.size(); i++) {
     auto options = buildOptions(files[i], "", false);
     if (!options) {
-      programs[i].kind = TestProgram::Kind::kFailed;
-      programs[i].error = options.error();
+      programs_[i].kind = TestProgram::Kind::kFailed;
+      programs_[i].error = options.error();
       continue;
     }
     auto absolutePath = platform::absolutePath(files[i]);
@@ -103,7 +128,7 @@ std::vector<TestProgram> bundleTests(const std::vector<std::string>& files) {
     // The entry names the file in a JSON string, which holds only UTF-8; the
     // bundler reads a "*" in an entry point as a glob pattern.
     if (!isValidUtf8(absolute) || absolute.find('*') != std::string::npos) continue;
-    programs[i].absolutePath = absolute;
+    programs_[i].absolutePath = absolute;
     Group& group = groups[aliasKey(*options)];
     if (group.files.empty()) group.options = std::move(*options);
     group.files.push_back(i);
@@ -111,11 +136,24 @@ std::vector<TestProgram> bundleTests(const std::vector<std::string>& files) {
       group.entries.push_back(absolute);
     }
   }
-  for (auto& [key, group] : groups) bundleGroup(group, programs);
-  return programs;
+  for (auto& [key, group] : groups) bundleGroup(group);
 }
 
-BatchedSession batchedSession(const std::string& absoluteFile, Program code) {
+void TestBatch::keep() {
+  for (const Built& built : built_) {
+    std::vector<bundler::OutputFile> outputs;
+    for (size_t entry = 0; entry < built.entryFiles.size(); entry++) {
+      std::string& module = programs_[built.entryFiles[entry]].newlyCompiled;
+      if (module.empty()) break;
+      outputs.push_back({built.outputNames[entry], std::move(module)});
+      outputs.push_back({mapName(built.outputNames[entry]), built.sourceMaps[entry]});
+    }
+    if (outputs.size() == 2 * built.entryFiles.size()) built.cache.keep(built.fingerprint, outputs);
+  }
+}
+
+BatchedSession batchedSession(TestProgram& program) {
+  const std::string& absoluteFile = program.absolutePath;
   std::string literal =
       nlohmann::json(absoluteFile).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   BatchedSession session;
@@ -123,8 +161,9 @@ BatchedSession batchedSession(const std::string& absoluteFile, Program code) {
   session.entryName = absoluteFile + "#qv-test";
   session.entry.text = "import " + literal + "; import { runTests } from '" +
                        std::string(kTestModule) + "'; await runTests();";
-  session.entry.sourceMap = std::move(code.sourceMap);
-  session.modules[absoluteFile] = {std::move(code.text), false};
+  session.entry.sourceMap = std::move(program.code.sourceMap);
+  session.modules[absoluteFile] = {std::move(program.code.text), program.compiled,
+                                   program.compiled ? nullptr : &program.newlyCompiled};
   session.modules[std::string(kTestModule)] = {
       std::string(requireEmbeddedFile("modules/test.js.bytecode")), true};
   return session;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "build/bundle_cache.h"
 #include "engine/session.h"
 
 namespace qv {
@@ -22,22 +23,53 @@ struct TestProgram {
   Kind kind = Kind::kSeparate;
   MaybeError error;
   std::string absolutePath;  // kBatched: the file's, which names its bundle
-  Program code;              // kBatched: the bundle and its source map
+  Program code;              // kBatched: the bundle (or its compiled module) and its source map
+  bool compiled = false;     // kBatched: code holds the module compiled, as the cache keeps it
+  // kBatched from a new build: the module as the file's session compiled it,
+  // for the cache; empty when the session did not compile it.
+  std::string newlyCompiled;
 };
 
-// The programs of files, by position. A group whose build reports errors
-// leaves all its files kSeparate, so that each file's own build reports its
-// errors exactly; so does a group where a file requires "qv:test" (a require
-// needs the module bundled in).
-std::vector<TestProgram> bundleTests(const std::vector<std::string>& files);
+// Test files bundled together. A group whose build reports errors leaves all
+// its files kSeparate, so that each file's own build reports its errors
+// exactly; so does a group where a file requires "qv:test" (a require needs
+// the module bundled in). A group comes from the bundle cache with its files'
+// modules compiled; a new build goes there once its files have run and each
+// has compiled its module.
+class TestBatch {
+ public:
+  explicit TestBatch(const std::vector<std::string>& files);
 
-// The session of a batched test file at absolute path: the generated entry,
-// named apart from the file, and the modules it imports.
+  // The programs of the files, by position.
+  std::vector<TestProgram>& programs() { return programs_; }
+
+  // Keeps each new build in the bundle cache when all its modules compiled.
+  void keep();
+
+ private:
+  // A new build, waiting for its modules.
+  struct Built {
+    BundleCache cache;
+    InputFingerprint fingerprint;
+    std::vector<size_t> entryFiles;        // by entry: the first file that has it
+    std::vector<std::string> outputNames;  // by entry
+    std::vector<std::string> sourceMaps;   // by entry
+  };
+  struct Group;
+  void bundleGroup(Group& group);
+
+  std::vector<TestProgram> programs_;
+  std::vector<Built> built_;
+};
+
+// The session of a batched test file: the generated entry, named apart from
+// the file, and the modules it imports. Takes the program's code; a new
+// bundle's module is compiled into the program's newlyCompiled.
 struct BatchedSession {
   std::string entryName;
   Program entry;  // carries the file's source map, for stacks through its bundle
   ModuleTable modules;
 };
-BatchedSession batchedSession(const std::string& absoluteFile, Program code);
+BatchedSession batchedSession(TestProgram& program);
 
 }  // namespace qv

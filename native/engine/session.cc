@@ -72,6 +72,20 @@ MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
   return std::nullopt;
 }
 
+// Bytecode of a compiled module, which must not have run yet; empty when it
+// cannot be written.
+std::string moduleBytecode(JSContext* ctx, JSValueConst module) {
+  size_t size = 0;
+  auto release = [ctx](uint8_t* data) { js_free(ctx, data); };
+  std::unique_ptr<uint8_t, decltype(release)> bytes(
+      JS_WriteObject(ctx, &size, module, JS_WRITE_OBJ_BYTECODE), release);
+  if (!bytes) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(bytes.get()), size);
+}
+
 // Loads an imported module from the session's module table.
 JSModuleDef* loadModule(JSContext* ctx, const char* name, void* opaque) {
   const ModuleTable& modules = *static_cast<const ModuleTable*>(opaque);
@@ -87,6 +101,7 @@ JSModuleDef* loadModule(JSContext* ctx, const char* name, void* opaque) {
                          : JS_Eval(ctx, module.code.c_str(), module.code.size(), name,
                                    JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
   if (JS_IsException(compiled)) return nullptr;
+  if (module.compiled && !module.bytecode) *module.compiled = moduleBytecode(ctx, compiled);
   // The runtime keeps the module; the value is only a handle to it.
   auto* definition = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(compiled));
   JS_FreeValue(ctx, compiled);

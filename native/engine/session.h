@@ -33,6 +33,10 @@ class ConsoleSink {
 struct ImportableModule {
   std::string code;
   bool bytecode = false;
+  // When set, source text is compiled into bytecode here as the module loads,
+  // so that a later session can load the module without compiling it; left
+  // empty when that fails.
+  std::string* compiled = nullptr;
 };
 using ModuleTable = std::map<std::string, ImportableModule, std::less<>>;
 

@@ -20,7 +20,7 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
     case TestProgram::Kind::kFailed:
       return program.error;
     case TestProgram::Kind::kBatched: {
-      BatchedSession session = batchedSession(program.absolutePath, std::move(program.code));
+      BatchedSession session = batchedSession(program);
       return evalProgram(
           session.entryName, session.entry, {},
           {.console = &console, .modules = &session.modules, .mappedModule = program.absolutePath});
@@ -45,7 +45,8 @@ MaybeError testFiles(const std::vector<std::string>& args) {
     if (found->empty()) return Error("no test files found (use *.test.ts or pass a filename)");
     files = std::move(*found);
   }
-  std::vector<TestProgram> programs = bundleTests(files);
+  TestBatch batch(files);
+  std::vector<TestProgram>& programs = batch.programs();
 
   // Files run side by side, one engine each, as many at a time as there are
   // processors; their output is printed in file order, each file's together.
@@ -66,6 +67,7 @@ MaybeError testFiles(const std::vector<std::string>& args) {
     for (size_t i = 1; i < workers; i++) threads.emplace_back(work);
     work();
   }
+  batch.keep();
 
   std::vector<Error> failures;
   for (size_t i = 0; i < files.size(); i++) {

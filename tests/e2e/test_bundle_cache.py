@@ -43,6 +43,11 @@ APP = {
 }
 BASELINE = "util part main size depA\n"
 
+# A test whose failure prints a stack through two files, and a function's source.
+TRACE_TEST = ('import { test } from "qv:test";\nimport { fail } from "./lib/fail.ts";\n\n'
+              'function check(): void {\n  fail("check");\n}\n'
+              'test("c", () => { console.log(check.toString()); check(); });\n')
+
 
 def rewrite(path, text):
     with open(path, "w") as f:
@@ -117,18 +122,20 @@ class Project:
 def projects(tmp_path_factory):
     """Every project of this file, each with its cache, its app kept in the cache."""
     root = tmp_path_factory.mktemp("bundle-cache")
-    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", "linked", *CHANGES]
+    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", "test-trace", "linked", *CHANGES]
     made = {name: Project(root, name) for name in names}
+    write(made["test-trace"].dir, {"c.test.ts": TRACE_TEST})
     # Two versions of the app, the one in use reached through a link.
     linked = made["linked"].dir
     write(linked / "v1", APP)
     write(linked / "v2", {**APP, "lib/util.js": 'export const label = "v2";\n'})
     os.symlink("v1", linked / "current")
-    first_runs = {"trace": ["run", "boom.ts"], "tests": ["test"], "linked": ["run", "current/app.ts"]}
+    first_runs = {"trace": ["run", "boom.ts"], "tests": ["test"], "test-trace": ["test"],
+                  "linked": ["run", "current/app.ts"]}
     deadline = time.monotonic() + 60
     for name, project in made.items():
         for result in project.run_until_kept(first_runs.get(name, ["run", "app.ts"]), deadline):
-            if name not in ("trace", "tests"):
+            if name not in ("trace", "tests", "test-trace"):
                 assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
     return made
 
@@ -219,3 +226,22 @@ def test_an_unchanged_test_suite_runs_without_the_bundler_and_an_edit_builds_it_
     result = project.qv("test")
     assert (result.returncode, result.stdout, result.stderr) == (
         0, "a.test.ts\n  pass a UTIL\nb.test.ts\n  pass b part\n", "")
+
+
+def test_a_test_suite_from_the_cache_prints_what_a_new_build_prints(projects):
+    # The cache keeps the suite's modules compiled: stacks must still map to
+    # the sources, and functions keep their source text.
+    project = projects["test-trace"]
+    shutil.rmtree(project.cache / "qv-runtime" / "bin")
+    cached = project.qv("test")
+    assert not (project.cache / "qv-runtime" / "bin").exists()
+    shutil.rmtree(project.cache / "qv-runtime" / "bundles")
+    built = project.qv("test")
+    d = project.dir
+    assert cached.stdout == ("a.test.ts\n  pass a util\nb.test.ts\n  pass b part\nc.test.ts\n"
+                             "function check() {\n  fail(\"check\");\n}\n")
+    assert cached.returncode == 1
+    assert (f"  fail c Error: check     at fail ({d}/lib/fail.ts:2:19)\n"
+            f"    at check ({d}/c.test.ts:5:3)\n") in cached.stderr
+    assert (built.returncode, built.stdout, built.stderr) == (
+        cached.returncode, cached.stdout, cached.stderr)
