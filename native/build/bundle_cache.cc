@@ -1,7 +1,10 @@
 #include "build/bundle_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -9,7 +12,6 @@
 #include "base/embedded.h"
 #include "base/file.h"
 #include "base/path.h"
-#include "base/sha256.h"
 #include "base/text.h"
 #include "build/input_fingerprint.h"
 #include "platform/cache_paths.h"
@@ -22,7 +24,7 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view kEntryFormat = "qv bundle 2";
+constexpr std::string_view kEntryFormat = "qv bundle 3";
 constexpr std::string_view kEntrySuffix = ".bundle";
 // Slots beyond this many are removed, the longest unwritten first.
 constexpr size_t kMaxEntries = 32;
@@ -110,16 +112,18 @@ BundleCache BundleCache::open(const std::string& purpose, const bundler::BuildOp
                      options.workingDir, std::move(served), std::move(namedFiles));
 }
 
+// The slot's name only spreads keys over slots (an entry holds its whole key,
+// so keys that share a name take turns); no digest library is loaded for it.
 std::string BundleCache::entryPath() const {
-  Result<std::string> digest = sha256Hex(key_);
-  if (!digest) return {};
-  return joinPath(directory_, digest->substr(0, 32) + std::string(kEntrySuffix));
+  uint64_t hash = std::hash<std::string_view>{}(key_);
+  std::array<unsigned char, sizeof hash> bytes;
+  std::memcpy(bytes.data(), &hash, sizeof hash);
+  return joinPath(directory_, hexText({bytes.data(), bytes.size()}) + std::string(kEntrySuffix));
 }
 
 std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
   if (directory_.empty()) return std::nullopt;
   std::string path = entryPath();
-  if (path.empty()) return std::nullopt;
   Result<std::string> entry = readFile(path);
   if (!entry) return std::nullopt;
   std::string_view text = *entry;
@@ -163,7 +167,7 @@ std::optional<InputFingerprint> BundleCache::fingerprint(const bundler::BuildRes
 void BundleCache::keep(const InputFingerprint& fingerprint,
                        const std::vector<bundler::OutputFile>& outputs) const {
   std::string path = entryPath();
-  if (path.empty() || platform::makeDirAll(directory_)) return;
+  if (platform::makeDirAll(directory_)) return;
   std::string entry;
   appendField(entry, kEntryFormat);
   appendField(entry, key_);

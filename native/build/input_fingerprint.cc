@@ -167,7 +167,7 @@ class Recorder {
   MaybeError checkUnchanged(const std::vector<InputFact>& before) const {
     for (const InputFact& fact : before) {
       auto it = facts_.find({fact.kind, fact.path});
-      if (it != facts_.end() && it->second != fact.value)
+      if (it != facts_.end() && it->second.value != fact.value)
         return Error(fact.path + " changed during the build");
     }
     return std::nullopt;
@@ -175,7 +175,8 @@ class Recorder {
 
   std::vector<InputFact> facts() const {
     std::vector<InputFact> facts;
-    for (const auto& [key, value] : facts_) facts.push_back({key.first, key.second, value});
+    for (const auto& [key, observed] : facts_)
+      facts.push_back({key.first, key.second, observed.value, observed.stamp});
     return facts;
   }
 
@@ -187,15 +188,17 @@ class Recorder {
   // Records the fact of kind about path once; returns its value.
   const std::string& fact(Kind kind, const std::string& path) {
     auto [it, added] = facts_.try_emplace({kind, path});
-    if (!added) return it->second;
+    Observed& observed = it->second;
+    if (!added) return observed.value;
+    observed.stamp = statusStamp(path);
     std::string contents;
     std::optional<std::string> value =
         kind == Kind::file ? observeFile(path, &contents) : observeDirectory(path);
     if (!value) {
       refuse("cannot read " + path);
-      return it->second;
+      return observed.value;
     }
-    it->second = std::move(*value);
+    observed.value = std::move(*value);
     // The bundler reads no tsconfig.json or jsconfig.json inside node_modules.
     std::string name = baseName(path);
     if (kind == Kind::file && (name == "tsconfig.json" || name == "jsconfig.json") &&
@@ -204,7 +207,7 @@ class Recorder {
         if (contents.find(key) != std::string::npos) refuse(path + " has " + std::string(key));
       }
     }
-    return it->second;
+    return observed.value;
   }
 
   // The settings files of dir and of every directory above it.
@@ -292,13 +295,32 @@ class Recorder {
 
   std::string workingDir_;
   const ServedModules& served_;
-  std::map<std::pair<Kind, std::string>, std::string> facts_;
+  struct Observed {
+    std::string value;
+    std::string stamp;
+  };
+  std::map<std::pair<Kind, std::string>, Observed> facts_;
   std::set<std::string> settingsDirs_;
   std::set<std::pair<std::string, std::string>> probedPackages_;  // importer directory, specifier
   MaybeError refusal_;
 };
 
 }  // namespace
+
+std::string statusStamp(const std::string& path) {
+  platform::PathStatus status = platform::pathStatus(path);
+  // A change within the same tick of the status clock would leave the status
+  // as it is; a status change time of 0 is none at all.
+  if (!status.exists || status.changedNs <= 0 ||
+      platform::wallClockNs() - status.changedNs < kSettledNs)
+    return {};
+  std::string stamp;
+  for (uint64_t field :
+       {status.device, status.inode, status.size, static_cast<uint64_t>(status.modifiedNs),
+        static_cast<uint64_t>(status.changedNs)})
+    appendField(stamp, std::to_string(field));
+  return stamp;
+}
 
 std::optional<std::string> observeFact(Kind kind, const std::string& path) {
   return kind == Kind::file ? observeFile(path, nullptr) : observeDirectory(path);
@@ -314,7 +336,7 @@ BuildStart observeBuildStart(const std::vector<std::string>& namedFiles) {
       for (std::string_view name : kSettingsFiles) {
         std::string file = joinPath(dir, name);
         if (auto value = observeFact(Kind::file, file))
-          start.facts.push_back({Kind::file, file, std::move(*value)});
+          start.facts.push_back({Kind::file, file, std::move(*value), {}});
       }
       std::string parent = parentDir(dir);
       if (parent == dir) break;
@@ -341,6 +363,7 @@ Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
 
 bool InputFingerprint::holds() const {
   return std::all_of(facts_.begin(), facts_.end(), [](const InputFact& fact) {
+    if (!fact.stamp.empty() && statusStamp(fact.path) == fact.stamp) return true;
     return observeFact(fact.kind, fact.path) == fact.value;
   });
 }
@@ -352,6 +375,7 @@ std::string InputFingerprint::encode() const {
     text.push_back(static_cast<char>(fact.kind));
     appendField(text, fact.path);
     appendField(text, fact.value);
+    appendField(text, fact.stamp);
   }
   return text;
 }
@@ -367,8 +391,10 @@ std::optional<InputFingerprint> InputFingerprint::decode(std::string_view text) 
     text.remove_prefix(1);
     std::optional<std::string_view> path = takeField(text);
     std::optional<std::string_view> value = path ? takeField(text) : std::nullopt;
-    if (!value) return std::nullopt;
-    fingerprint.facts_.push_back({Kind(kind), std::string(*path), std::string(*value)});
+    std::optional<std::string_view> stamp = value ? takeField(text) : std::nullopt;
+    if (!stamp) return std::nullopt;
+    fingerprint.facts_.push_back(
+        {Kind(kind), std::string(*path), std::string(*value), std::string(*stamp)});
   }
   if (*count != std::to_string(fingerprint.facts_.size())) return std::nullopt;
   return fingerprint;

@@ -22,6 +22,9 @@ struct InputFact {
   Kind kind;
   std::string path;   // absolute
   std::string value;  // as observeFact gives it
+  // The path's status just before value was observed, as statusStamp gives
+  // it: while the status is the same, so is the value; empty: none.
+  std::string stamp;
 
   bool operator==(const InputFact&) const = default;
 };
@@ -31,6 +34,12 @@ struct InputFact {
 // kinds and link targets); "-" when path is no such thing. nullopt when it
 // cannot be read.
 std::optional<std::string> observeFact(InputFact::Kind kind, const std::string& path);
+
+// The status of an existing path (which file it is, its size, and its
+// modification and status change times), when it changed long enough ago
+// that any later change will show as a later status change time; empty
+// otherwise.
+std::string statusStamp(const std::string& path);
 
 // A change must lie this long before a build's start for the build to have
 // certainly seen it: status change times come from a clock that may lag, and
@@ -69,7 +78,8 @@ class InputFingerprint {
                                          const std::vector<std::string>& namedFiles,
                                          const BuildStart& start);
 
-  // Whether every fact still holds.
+  // Whether every fact still holds: its path has the status it had, or
+  // failing that, the value it had.
   bool holds() const;
 
   const std::vector<InputFact>& facts() const { return facts_; }

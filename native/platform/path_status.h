@@ -15,6 +15,8 @@ struct PathStatus {
   int64_t changedNs = 0;  // the status change time: set by the system on every change
   int64_t modifiedNs = 0;
   uint64_t size = 0;
+  uint64_t device = 0;  // with inode, which file this is
+  uint64_t inode = 0;
 };
 
 // The status of path, following symbolic links unless followLinks is false.

@@ -28,7 +28,9 @@ PathStatus pathStatus(const std::string& path, bool followLinks) {
           S_ISLNK(info.st_mode),
           nanoseconds(info.st_ctim),
           nanoseconds(info.st_mtim),
-          static_cast<uint64_t>(info.st_size)};
+          static_cast<uint64_t>(info.st_size),
+          static_cast<uint64_t>(info.st_dev),
+          static_cast<uint64_t>(info.st_ino)};
 }
 
 std::string realPath(const std::string& path) {

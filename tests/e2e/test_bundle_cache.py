@@ -54,11 +54,20 @@ def rewrite(path, text):
         f.write(text)
 
 
+def rewrite_keeping_time(path, text):
+    before = os.stat(path)
+    rewrite(path, text)
+    os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
+
+
 # Each change and the line the app must print after it.
 CHANGES = {
     "an edited input": (
         lambda p: rewrite(p / "lib/util.js", 'export const label = "UTIL";\n'),
         "UTIL part main size depA\n"),
+    "an edit that keeps the size and the modification time": (
+        lambda p: rewrite_keeping_time(p / "lib/util.js", 'export const label = "Util";\n'),
+        "Util part main size depA\n"),
     "an edited package": (
         lambda p: rewrite(p / "node_modules/pkg/main.js", 'export default "MAIN";\n'),
         "util part MAIN size depA\n"),
