@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/embedded.h"
+#include "language/zip_api.h"
 
 namespace qv {
 
@@ -13,54 +14,57 @@ namespace {
 constexpr std::string_view kArchiveName = "language/lib.zip";
 constexpr std::string_view kBytecodeName = "language/typescript.js.bytecode.gz";
 
-Error zipError(std::string_view context, zip_error_t* error) {
-  Error result = Error(std::string(context) + ": " + zip_error_strerror(error));
-  zip_error_fini(error);
+Error zipError(const ZipApi& zip, std::string_view context, zip_error_t* error) {
+  Error result = Error(std::string(context) + ": " + zip.errorText(error));
+  zip.errorFini(error);
   return result;
 }
 
 }  // namespace
 
 Result<LibraryArchive> LibraryArchive::open() {
+  auto zip = zipApi();
+  if (!zip) return zip.error();
+  const ZipApi& api = **zip;
   std::string_view bytes = requireEmbeddedFile(kArchiveName);
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) return zipError("open library archive", &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  api.errorInit(&error);
+  zip_source_t* source = api.sourceFromBuffer(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return zipError(api, "open library archive", &error);
+  zip_t* archive = api.openFromSource(source, ZIP_RDONLY, &error);
   if (!archive) {
-    zip_source_free(source);
-    return zipError("open library archive", &error);
+    api.sourceFree(source);
+    return zipError(api, "open library archive", &error);
   }
-  zip_error_fini(&error);
-  return LibraryArchive(archive);
+  api.errorFini(&error);
+  return LibraryArchive(api, archive);
 }
 
 LibraryArchive::LibraryArchive(LibraryArchive&& other) noexcept
-    : archive_(std::exchange(other.archive_, nullptr)) {}
+    : zip_(other.zip_), archive_(std::exchange(other.archive_, nullptr)) {}
 
 LibraryArchive::~LibraryArchive() {
-  if (archive_) zip_discard(archive_);
+  if (archive_) zip_->discard(archive_);
 }
 
 bool LibraryArchive::has(const std::string& name) const {
-  return zip_name_locate(archive_, name.c_str(), 0) >= 0;
+  return zip_->locate(archive_, name.c_str(), 0) >= 0;
 }
 
 Result<std::optional<std::string>> LibraryArchive::read(const std::string& name) const {
-  zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+  zip_int64_t index = zip_->locate(archive_, name.c_str(), 0);
   if (index < 0) return std::optional<std::string>();
   auto entry = static_cast<zip_uint64_t>(index);
   zip_stat_t stat;
-  if (zip_stat_index(archive_, entry, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-    return Error("read library entry " + name + ": " + zip_strerror(archive_));
+  if (zip_->statIndex(archive_, entry, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    return Error("read library entry " + name + ": " + zip_->archiveErrorText(archive_));
   }
-  zip_file_t* file = zip_fopen_index(archive_, entry, 0);
-  if (!file) return Error("read library entry " + name + ": " + zip_strerror(archive_));
+  zip_file_t* file = zip_->openIndex(archive_, entry, 0);
+  if (!file) return Error("read library entry " + name + ": " + zip_->archiveErrorText(archive_));
   std::string text(stat.size, '\0');
-  zip_int64_t got = zip_fread(file, text.data(), text.size());
-  std::string message = got < 0 ? zip_file_strerror(file) : "";
-  zip_fclose(file);
+  zip_int64_t got = zip_->read(file, text.data(), text.size());
+  std::string message = got < 0 ? zip_->fileErrorText(file) : "";
+  zip_->close(file);
   if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
     return Error("read library entry " + name + ": " + (message.empty() ? "short read" : message));
   }

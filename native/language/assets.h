@@ -12,6 +12,8 @@
 
 namespace qv {
 
+struct ZipApi;
+
 // The archive of standard declaration files, read in place over the embedded
 // bytes: nothing is extracted, an entry is inflated when it is read.
 class LibraryArchive {
@@ -27,7 +29,8 @@ class LibraryArchive {
   Result<std::optional<std::string>> read(const std::string& name) const;
 
  private:
-  explicit LibraryArchive(zip_t* archive) : archive_(archive) {}
+  LibraryArchive(const ZipApi& zip, zip_t* archive) : zip_(&zip), archive_(archive) {}
+  const ZipApi* zip_;
   zip_t* archive_;
 };
 
