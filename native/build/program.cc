@@ -262,6 +262,9 @@ Result<Program> bundleProgram(const std::string& entry, bool test, std::jthread*
       BundleCache::open("run\n" + entry, *options, servedModules(), {*absoluteEntry});
   if (auto cached = cache.lookup()) return bundlerProgram(takeOutput(*cached));
   options->metafile = true;
+  // The service gets ready while the build's start is taken; the build does
+  // not read anything before it is asked to.
+  if (auto err = bundler::startService()) return *err;
   BuildStart buildStart = cache.beginBuild();
   auto result = runBuild(*options);
   if (!result) return result.error();
@@ -322,9 +325,20 @@ MaybeError execute(const std::string& file, const std::vector<std::string>& scri
   // Keeping a new bundle in the cache runs beside the program and is
   // finished before the command returns.
   std::jthread keeper;
-  auto program = loadProgramKeeping(file, test, &keeper);
-  if (!program) return program.error();
-  return evalProgram(file, *program, scriptArgs);
+  // The program is loaded (bundled, most of the time) while the engine starts.
+  std::optional<Result<Program>> program;
+  std::jthread loader([&] {
+    program = loadProgramKeeping(file, test, &keeper);
+    // A program has no use for the bundler.
+    bundler::endService();
+  });
+  return evalProgram(
+      file,
+      [&] {
+        loader.join();
+        return std::move(*program);
+      },
+      scriptArgs);
 }
 
 }  // namespace qv

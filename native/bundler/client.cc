@@ -304,6 +304,14 @@ Result<Registration> registerBuild(const BuildOptions& options) {
 
 }  // namespace
 
+MaybeError startService() {
+  auto service = Service::shared();
+  if (!service) return service.error();
+  return std::nullopt;
+}
+
+void endService() { Service::endShared(); }
+
 MaybeError startServiceForWatching() {
   auto service = Service::sharedForWatching();
   if (!service) return service.error();

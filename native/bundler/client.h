@@ -151,6 +151,15 @@ struct TransformResult {
 // it runs. Called before any other use of the bundler; every later use shares it.
 MaybeError startServiceForWatching();
 
+// Starts the process's service unless it runs, so that it gets ready while
+// the caller prepares its first build (which would start it anyway).
+MaybeError startService();
+
+// Ends the process's service when it needs no more builds or transforms
+// (a later one starts another), instead of at exit: its end then overlaps
+// what the process still does.
+void endService();
+
 // One build. End hooks run after it; their errors join the result's errors.
 Result<BuildResult> build(const BuildOptions& options);
 

@@ -175,6 +175,24 @@ TEST_F(BundlerTest, HookErrorsBecomeBuildErrors) {
       << texts->at(0);
 }
 
+TEST_F(BundlerTest, AnEndedServiceGivesWayToANewOneOnTheNextUse) {
+  std::vector<std::string> ends;
+  BuildOptions options = bundleOf(dir_.write("app.js", "import a from 'virtual:a';\n"));
+  options.plugins = {virtualModules(&ends)};
+  ASSERT_TRUE(startService() == std::nullopt);
+  auto first = Service::shared();
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  endService();
+  endService();  // nothing runs: nothing to end
+  auto result = build(options);
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  ASSERT_TRUE(result->errors.empty()) << result->errors[0].text;
+  auto second = Service::shared();
+  ASSERT_TRUE(second.ok());
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(ends.size(), 1u);
+}
+
 TEST_F(BundlerTest, BuildsFromAStdinEntryAndWritesTheOutfile) {
   dir_.write("lib.js", "export const v = 'from lib';\n");
   BuildOptions options = bundleOf("");

@@ -1,6 +1,7 @@
 #include "bundler/service.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/text.h"
 #include "bundler/binary.h"
@@ -29,6 +30,20 @@ std::vector<std::string> collectorEnvironment(Collector collector) {
   return {"GOGC=off", "GOMEMLIMIT=" + std::to_string(limit)};
 }
 
+// The process's one service, or why it could not start, and the services
+// ended early, which are joined at exit.
+struct SharedService {
+  std::mutex mutex;
+  std::unique_ptr<Service> service;
+  MaybeError startError;
+  std::vector<std::unique_ptr<Service>> ended;
+};
+
+SharedService& sharedService() {
+  static SharedService shared;
+  return shared;
+}
+
 }  // namespace
 
 Result<Service*> Service::shared() { return sharedWith(Collector::kOneShot); }
@@ -36,25 +51,39 @@ Result<Service*> Service::shared() { return sharedWith(Collector::kOneShot); }
 Result<Service*> Service::sharedForWatching() { return sharedWith(Collector::kOn); }
 
 Result<Service*> Service::sharedWith(Collector collector) {
-  static std::mutex mutex;
-  static std::unique_ptr<Service> service;
-  static MaybeError startError;
-  std::lock_guard lock(mutex);
-  if (service) return service.get();
-  if (startError) return *startError;
+  SharedService& shared = sharedService();
+  std::lock_guard lock(shared.mutex);
+  if (shared.service) return shared.service.get();
+  if (shared.startError) return *shared.startError;
   // A private copy is removed once the service runs from it.
   auto binary = EsbuildBinary::materialise();
   if (!binary) {
-    startError = binary.error();
-    return *startError;
+    shared.startError = binary.error();
+    return *shared.startError;
   }
   auto started = start(binary->path(), collector);
   if (!started) {
-    startError = started.error();
-    return *startError;
+    shared.startError = started.error();
+    return *shared.startError;
   }
-  service = std::move(*started);
-  return service.get();
+  shared.service = std::move(*started);
+  return shared.service.get();
+}
+
+void Service::endShared() {
+  SharedService& shared = sharedService();
+  std::lock_guard lock(shared.mutex);
+  if (!shared.service) return;
+  shared.service->end();
+  shared.ended.push_back(std::move(shared.service));
+}
+
+void Service::end() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  child_->kill();
 }
 
 Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collector collector) {
@@ -73,12 +102,8 @@ Service::Service(std::unique_ptr<platform::ChildProcess> child) : child_(std::mo
 }
 
 Service::~Service() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
   // The service does not end on its own while a context is open; end it now.
-  child_->kill();
+  end();
   reader_.join();
   changed_.notify_all();
   callbacks_.join();
@@ -219,8 +244,15 @@ bool Service::handleFrame(std::string_view frame) {
     return false;
   }
   if (packet->isRequest) {
-    if (packet->value["command"].asString() == "ping") {
+    const std::string& command = packet->value["command"].asString();
+    if (command == "ping") {
       answer(packet->id, Value::object());
+      return true;
+    }
+    // Every build waits for this answer before it reads a file: a hand-over
+    // to the callback thread would only delay it.
+    if (command == "on-start") {
+      answerRequest(*packet);
       return true;
     }
     std::lock_guard lock(mutex_);
@@ -238,22 +270,29 @@ bool Service::handleFrame(std::string_view frame) {
   return true;
 }
 
+void Service::answerRequest(const Packet& request) {
+  std::shared_ptr<RequestHandler> handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = handlers_.find(request.value["key"].asInt()); it != handlers_.end()) {
+      handler = it->second;
+    }
+  }
+  // A build that has gone away gets an empty answer, which means "no result".
+  answer(request.id, handler ? (*handler)(request.value) : Value::object());
+}
+
 void Service::callbackLoop() {
   for (;;) {
     Packet request;
-    std::shared_ptr<RequestHandler> handler;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return !incoming_.empty() || stopping_; });
       if (incoming_.empty()) return;
       request = std::move(incoming_.front());
       incoming_.pop_front();
-      if (auto it = handlers_.find(request.value["key"].asInt()); it != handlers_.end()) {
-        handler = it->second;
-      }
     }
-    // A build that has gone away gets an empty answer, which means "no result".
-    answer(request.id, handler ? (*handler)(request.value) : Value::object());
+    answerRequest(request);
   }
 }
 

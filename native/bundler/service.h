@@ -40,6 +40,10 @@ class Service {
   // sharedForWatching() before any other use.
   static Result<Service*> shared();
   static Result<Service*> sharedForWatching();
+  // Ends the shared service, if it runs, when the process needs it no more
+  // for a while: it then ends beside the process's remaining work rather
+  // than at its exit. A later use starts another.
+  static void endShared();
 
   // Starts a service from the executable at path.
   static Result<std::unique_ptr<Service>> start(const std::string& path,
@@ -57,7 +61,9 @@ class Service {
   Result<Value> call(Value request);
 
   // Builds carry a key; requests from the service that carry it go to the
-  // handler registered for it.
+  // handler registered for it, on the callback thread; "on-start", which
+  // holds up the whole build, is answered on the reading thread, so the
+  // handler must answer it at once and without calling the service.
   int32_t registerBuild(RequestHandler handler);
   void unregisterBuild(int32_t key);
 
@@ -67,6 +73,9 @@ class Service {
   // The shared service, started with collector on first use.
   static Result<Service*> sharedWith(Collector collector);
 
+  // Kills the service process; the reader reaps it and fails waiting calls.
+  void end();
+
   void readLoop();
   void callbackLoop();
   // Passes the service's log lines to our standard error; keeps a crash
@@ -75,6 +84,8 @@ class Service {
   // Handles one complete frame from the service; false stops reading.
   bool handleFrame(std::string_view frame);
   void answer(uint32_t id, Value value);
+  // Answers one of the service's requests with its build's handler.
+  void answerRequest(const Packet& request);
   MaybeError send(const Packet& packet);
   // Records the first fatal error and fails every waiting call with it.
   void fail(Error error);

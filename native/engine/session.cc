@@ -1,6 +1,8 @@
 #include "engine/session.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/embedded.h"
@@ -124,12 +126,9 @@ class ConsoleScope {
   ConsoleSink* previous_;
 };
 
-// Runs the program in a new session; stacks that the program prints go
-// through mapper once the program's file name is known.
-MaybeError runSession(const std::string& scriptName, const std::string& program,
-                      const std::vector<std::string>& scriptArgs, const SessionSetup& setup,
-                      StackMapper& mapper) {
-  Session session;
+// Makes session ready for a program: the engine, the bindings and the bootstrap.
+MaybeError startSession(Session& session, const std::vector<std::string>& scriptArgs,
+                        const SessionSetup& setup) {
   if (!session.open()) return Error("could not initialize QuickJS");
   if (setup.modules) {
     JS_SetModuleLoaderFunc(session.rt, nullptr, loadModule,
@@ -139,27 +138,64 @@ MaybeError runSession(const std::string& scriptName, const std::string& program,
   session.host = std::make_shared<HttpHost>(ctx);
   JS_SetContextOpaque(ctx, session.host.get());
   if (MaybeError err = installBindings(ctx, *session.host, session.timers, scriptArgs)) return err;
-  if (MaybeError err = runBootstrap(ctx, *session.host)) return err;
+  return runBootstrap(ctx, *session.host);
+}
+
+// The program to run, given once the session is ready.
+using ProgramSource = std::function<Result<const Program*>()>;
+
+// Runs the program in a new session; stacks that the program prints go
+// through mapper, made from the program's map once the program is there.
+MaybeError runSession(const std::string& scriptName, const ProgramSource& programSource,
+                      const std::vector<std::string>& scriptArgs, const SessionSetup& setup,
+                      std::optional<StackMapper>& mapper) {
+  Session session;
+  MaybeError started = startSession(session, scriptArgs, setup);
+  Result<const Program*> program = programSource();
+  if (!program) return program.error();
+  mapper.emplace((*program)->sourceMap);
+  if (started) return started;
+  JSContext* ctx = session.ctx;
   Result<std::string> path = platform::absolutePath(scriptName);
   if (!path) return path.error();
-  mapper.setProgramFile(setup.mappedModule.empty() ? *path : setup.mappedModule);
-  mapper.attach(session.rt);
-  session.program = JsValue(
-      ctx, JS_Eval(ctx, program.c_str(), program.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
+  mapper->setProgramFile(setup.mappedModule.empty() ? *path : setup.mappedModule);
+  mapper->attach(session.rt);
+  const std::string& text = (*program)->text;
+  session.program =
+      JsValue(ctx, JS_Eval(ctx, text.c_str(), text.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
   if (session.program.isException()) return jsError(ctx);
   LoopParts parts{ctx, *session.host, session.timers, session.rejections};
   return runEventLoop(parts, session.program.get());
+}
+
+MaybeError evalSource(const std::string& scriptName, const ProgramSource& programSource,
+                      const std::vector<std::string>& scriptArgs, const SessionSetup& setup) {
+  ConsoleScope console(setup.console);
+  std::optional<StackMapper> mapper;
+  MaybeError err = runSession(scriptName, programSource, scriptArgs, setup, mapper);
+  if (err && mapper) return mapper->rewrite(std::move(*err));
+  return err;
 }
 
 }  // namespace
 
 MaybeError evalProgram(const std::string& scriptName, const Program& program,
                        const std::vector<std::string>& scriptArgs, const SessionSetup& setup) {
-  ConsoleScope console(setup.console);
-  StackMapper mapper(program.sourceMap);
-  MaybeError err = runSession(scriptName, program.text, scriptArgs, setup, mapper);
-  if (err) return mapper.rewrite(std::move(*err));
-  return std::nullopt;
+  return evalSource(
+      scriptName, [&]() -> Result<const Program*> { return &program; }, scriptArgs, setup);
+}
+
+MaybeError evalProgram(const std::string& scriptName, const ProgramLoader& load,
+                       const std::vector<std::string>& scriptArgs, const SessionSetup& setup) {
+  std::optional<Program> loaded;
+  return evalSource(
+      scriptName,
+      [&]() -> Result<const Program*> {
+        Result<Program> program = load();
+        if (!program) return program.error();
+        return &loaded.emplace(std::move(*program));
+      },
+      scriptArgs, setup);
 }
 
 ConsoleSink* sessionConsole() { return currentConsole; }

@@ -51,6 +51,15 @@ struct SessionSetup {
 MaybeError evalProgram(const std::string& scriptName, const Program& program,
                        const std::vector<std::string>& scriptArgs, const SessionSetup& setup = {});
 
+// Gives the program to run, or the error that ends the command instead.
+using ProgramLoader = std::function<Result<Program>()>;
+
+// Runs the program that load gives, called once the engine is ready: the
+// engine starts while the program is still being made elsewhere (a bundle,
+// above all). An error of load wins over one of the engine's start.
+MaybeError evalProgram(const std::string& scriptName, const ProgramLoader& load,
+                       const std::vector<std::string>& scriptArgs, const SessionSetup& setup = {});
+
 // The console sink of the session running on this thread; null when it
 // writes to the standard streams.
 ConsoleSink* sessionConsole();
