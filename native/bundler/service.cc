@@ -17,6 +17,8 @@ namespace {
 
 // A frame larger than this is not something the service sends: the stream is corrupt.
 constexpr uint32_t kMaxFrame = 1u << 30;
+// The least the reader asks for at once.
+constexpr size_t kReadSize = 65536;
 
 // With the collector off, the heap may grow to this share of physical memory
 // before the collector runs after all, so a very large bundle stays bounded.
@@ -168,28 +170,38 @@ void Service::fail(Error error) {
 }
 
 void Service::readLoop() {
-  std::string buffer;
-  char chunk[65536];
+  std::string buffer;  // the bytes received are its first `filled`
+  size_t filled = 0;
   for (;;) {
-    auto n = child_->readStdout(chunk, sizeof chunk);
+    // Room for the rest of the frame under way too, so that a large one (a
+    // bundle with its metadata) arrives in as few reads as the pipe allows.
+    size_t room = kReadSize;
+    if (filled >= 4) {
+      uint32_t length = readUint32(std::string_view(buffer).substr(0, 4));
+      if (length <= kMaxFrame) room = std::max(room, 4 + size_t{length} - filled);
+    }
+    buffer.resize(filled + room);
+    auto n = child_->readStdout(buffer.data() + filled, room);
     if (!n || *n == 0) break;
-    buffer.append(chunk, *n);
+    filled += *n;
     size_t offset = 0;
-    while (buffer.size() - offset >= 4) {
+    while (filled - offset >= 4) {
       uint32_t length = readUint32(std::string_view(buffer).substr(offset, 4));
       if (length > kMaxFrame) {
         fail(Error("esbuild service sent an invalid packet"));
         child_->kill();
         return;
       }
-      if (buffer.size() - offset - 4 < length) break;
+      if (filled - offset - 4 < length) break;
       if (!handleFrame(std::string_view(buffer).substr(offset + 4, length))) {
         child_->kill();
         return;
       }
       offset += 4 + length;
     }
+    buffer.resize(filled);
     buffer.erase(0, offset);
+    filled -= offset;
   }
   bool stopping = false;
   {

@@ -20,6 +20,9 @@ namespace qv::platform {
 
 namespace {
 
+// The capacity asked for the pipe of a child's standard output.
+constexpr int kLargePipe = 1 << 20;
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -113,6 +116,9 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
       return systemError("pipe", err);
     }
   }
+  // A large output (a bundle) then does not wait for each read of ours; the
+  // system may grant less, which only costs time.
+  if (stdio.pipeStdout) ::fcntl(outPipe[0], F_SETPIPE_SZ, kLargePipe);
 
   SpawnSetup setup;
   // dup2 onto 0, 1 and 2 clears close-on-exec for the child's copies only.
