@@ -60,7 +60,7 @@ std::string keyText(const std::string& purpose, const bundler::BuildOptions& opt
            versionText(), kEsbuildVersion, identity, purpose, options.workingDir,
            options.bundle ? "bundle" : "-", options.format, options.platform, options.target,
            options.logLevel, options.outfile, options.outdir, options.write ? "write" : "-",
-           options.sourcemap})
+           options.sourcemap, options.splitting ? "splitting" : "-", options.publicPath})
     appendField(key, field);
   appendList(key, options.entryPoints);
   appendList(key, options.entryNames);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "base/embedded.h"
 #include "base/path.h"
@@ -13,6 +14,7 @@
 #include "build/bundle_cache.h"
 #include "build/program.h"
 #include "bundler/client.h"
+#include "engine/module_compiler.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -26,6 +28,8 @@ constexpr std::string_view kTestModule = "qv:test";
 // and so relative to the working directory, as a single build's do. An input
 // of the same name would fail the batch, and its files would be built alone.
 constexpr std::string_view kOutputPrefix = "qv-test-entry-";
+
+constexpr std::string_view kChunkPrefix = "qv-chunk:";
 
 // The cache keeps, for each entry, the module compiled and its bundle's source map.
 std::string mapName(const std::string& output) { return output + ".map"; }
@@ -45,6 +49,36 @@ struct TestBatch::Group {
   std::vector<std::string> entries;
 };
 
+// The shared chunks among outputs (every module that is no entry's), by the
+// name the entries import them by; the cached ones compiled, new ones
+// compiled here when they compile. None when one lies outside workingDir.
+std::optional<std::vector<TestChunk>> TestBatch::chunksOf(
+    const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
+    const std::string& workingDir, bool cached) {
+  std::vector<TestChunk> chunks;
+  std::optional<ModuleCompiler> compiler;
+  for (const auto& [path, contents] : outputs) {
+    if (!path.ends_with(".js") || entryOutputs.count(path)) continue;
+    if (!path.starts_with(workingDir + "/")) return std::nullopt;
+    TestChunk chunk{
+        std::string(kChunkPrefix) + path.substr(workingDir.size()), path, {}, cached, {}};
+    if (cached) {
+      auto map = outputs.find(mapName(path));
+      chunk.code = contents;
+      if (map != outputs.end()) chunk.sourceMap = map->second;
+    } else {
+      Program program = bundlerProgram(contents);
+      if (!compiler) compiler.emplace();
+      std::optional<std::string> bytecode = compiler->compile(chunk.name, program.text);
+      chunk.compiled = bytecode.has_value();
+      chunk.code = bytecode ? std::move(*bytecode) : std::move(program.text);
+      chunk.sourceMap = std::move(program.sourceMap);
+    }
+    chunks.push_back(std::move(chunk));
+  }
+  return chunks;
+}
+
 // Builds one group; fills the programs of its files, or leaves them kSeparate.
 void TestBatch::bundleGroup(Group& group) {
   bundler::BuildOptions options = std::move(group.options);
@@ -57,6 +91,8 @@ void TestBatch::bundleGroup(Group& group) {
   if (!workingDir) return;
   options.outdir = *workingDir;
   options.workingDir = *workingDir;
+  options.splitting = true;
+  options.publicPath = std::string(kChunkPrefix);
   auto required = std::make_shared<std::atomic<bool>>(false);
   options.plugins = {builtinModulesPlugin([required](const bundler::ResolveArgs& args) {
     if (args.path != kTestModule) return false;
@@ -66,7 +102,7 @@ void TestBatch::bundleGroup(Group& group) {
   })};
   BundleCache cache = BundleCache::open("compiled test", options, servedModules());
   std::optional<std::vector<bundler::OutputFile>> files = cache.lookup();
-  bool compiled = files.has_value();
+  bool cached = files.has_value();
   std::optional<InputFingerprint> fingerprint;
   if (!files) {
     options.metafile = true;
@@ -84,9 +120,13 @@ void TestBatch::bundleGroup(Group& group) {
     outputNames.push_back(
         joinPath(*workingDir, std::string(kOutputPrefix) + std::to_string(i) + ".js"));
   }
+  auto chunks = chunksOf(outputs, {outputNames.begin(), outputNames.end()}, *workingDir, cached);
+  if (!chunks) return;
+  auto sharedChunks = std::make_shared<const std::vector<TestChunk>>(std::move(*chunks));
   std::map<std::string, size_t> entryIndex;
   for (size_t i = 0; i < group.entries.size(); i++) entryIndex.emplace(group.entries[i], i);
-  Built built{std::move(cache), {}, std::vector<size_t>(group.entries.size(), SIZE_MAX), {}, {}};
+  Built built{
+      std::move(cache), {}, std::vector<size_t>(group.entries.size(), SIZE_MAX), {}, {}, {}};
   for (size_t file : group.files) {
     // entries holds each path once; files may name one path twice.
     size_t entry = entryIndex.at(programs_[file].absolutePath);
@@ -94,13 +134,14 @@ void TestBatch::bundleGroup(Group& group) {
     if (output == outputs.end()) continue;
     TestProgram& program = programs_[file];
     program.kind = TestProgram::Kind::kBatched;
-    program.compiled = compiled;
-    if (compiled) {
+    program.compiled = cached;
+    if (cached) {
       auto map = outputs.find(mapName(outputNames[entry]));
       program.code = {output->second, map == outputs.end() ? "" : map->second};
     } else {
       program.code = bundlerProgram(output->second);
     }
+    program.chunks = sharedChunks;
     if (built.entryFiles[entry] == SIZE_MAX) built.entryFiles[entry] = file;
   }
   if (!fingerprint) return;
@@ -108,6 +149,11 @@ void TestBatch::bundleGroup(Group& group) {
   for (size_t file : built.entryFiles) {
     if (file == SIZE_MAX) return;
     built.sourceMaps.push_back(programs_[file].code.sourceMap);
+  }
+  for (const TestChunk& chunk : *sharedChunks) {
+    if (!chunk.compiled) return;
+    built.chunkOutputs.push_back({chunk.outputPath, chunk.code});
+    built.chunkOutputs.push_back({mapName(chunk.outputPath), chunk.sourceMap});
   }
   built.outputNames = std::move(outputNames);
   built_.push_back(std::move(built));
@@ -148,7 +194,9 @@ void TestBatch::keep() {
       outputs.push_back({built.outputNames[entry], std::move(module)});
       outputs.push_back({mapName(built.outputNames[entry]), built.sourceMaps[entry]});
     }
-    if (outputs.size() == 2 * built.entryFiles.size()) built.cache.keep(built.fingerprint, outputs);
+    if (outputs.size() < 2 * built.entryFiles.size()) continue;
+    outputs.insert(outputs.end(), built.chunkOutputs.begin(), built.chunkOutputs.end());
+    built.cache.keep(built.fingerprint, outputs);
   }
 }
 
@@ -163,9 +211,13 @@ BatchedSession batchedSession(TestProgram& program) {
                        std::string(kTestModule) + "'; await runTests();";
   session.entry.sourceMap = std::move(program.code.sourceMap);
   session.modules[absoluteFile] = {std::move(program.code.text), program.compiled,
-                                   program.compiled ? nullptr : &program.newlyCompiled};
+                                   program.compiled ? nullptr : &program.newlyCompiled, ""};
+  if (program.chunks) {
+    for (const TestChunk& chunk : *program.chunks)
+      session.modules[chunk.name] = {chunk.code, chunk.compiled, nullptr, chunk.sourceMap};
+  }
   session.modules[std::string(kTestModule)] = {
-      std::string(requireEmbeddedFile("modules/test.js.bytecode")), true};
+      std::string(requireEmbeddedFile("modules/test.js.bytecode")), true, nullptr, ""};
   return session;
 }
 

@@ -4,6 +4,10 @@
 // module serves every engine.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,16 @@
 #include "engine/session.h"
 
 namespace qv {
+
+// A module that the bundles of several test files share: a chunk of the
+// bundler's output, which they import by name.
+struct TestChunk {
+  std::string name;
+  std::string outputPath;  // as the bundler names the output
+  std::string code;        // compiled, or source text when it does not compile
+  bool compiled = false;
+  std::string sourceMap;  // base64 payload
+};
 
 // How one test file runs.
 struct TestProgram {
@@ -28,6 +42,7 @@ struct TestProgram {
   // kBatched from a new build: the module as the file's session compiled it,
   // for the cache; empty when the session did not compile it.
   std::string newlyCompiled;
+  std::shared_ptr<const std::vector<TestChunk>> chunks;  // kBatched: those of its build
 };
 
 // Test files bundled together. A group whose build reports errors leaves all
@@ -54,9 +69,13 @@ class TestBatch {
     std::vector<size_t> entryFiles;        // by entry: the first file that has it
     std::vector<std::string> outputNames;  // by entry
     std::vector<std::string> sourceMaps;   // by entry
+    std::vector<bundler::OutputFile> chunkOutputs;
   };
   struct Group;
   void bundleGroup(Group& group);
+  static std::optional<std::vector<TestChunk>> chunksOf(
+      const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
+      const std::string& workingDir, bool cached);
 
   std::vector<TestProgram> programs_;
   std::vector<Built> built_;

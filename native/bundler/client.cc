@@ -225,6 +225,8 @@ std::vector<std::string> buildFlags(const BuildOptions& options) {
   if (!options.outfile.empty()) flags.push_back("--outfile=" + options.outfile);
   appendSourcemapFlags(options.sourcemap, flags);
   if (!options.outdir.empty()) flags.push_back("--outdir=" + options.outdir);
+  if (options.splitting) flags.push_back("--splitting");
+  if (!options.publicPath.empty()) flags.push_back("--public-path=" + options.publicPath);
   if (!options.mainFields.empty())
     flags.push_back("--main-fields=" + joinText(options.mainFields, ","));
   if (!options.conditions.empty())

@@ -126,6 +126,10 @@ struct BuildOptions {
   std::vector<Plugin> plugins;
   std::string outfile;
   std::string outdir;  // the output files' directory when a build has several
+  // Code that several entry points share goes into chunks of its own, which
+  // their outputs import by publicPath + "/" + the chunk's file name.
+  bool splitting = false;
+  std::string publicPath;
   bool write = false;
   std::string sourcemap;   // "inline": the map ends the output as a comment; empty: none
   std::string workingDir;  // empty: the process's working directory

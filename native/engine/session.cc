@@ -8,6 +8,7 @@
 #include "base/embedded.h"
 #include "engine/bindings.h"
 #include "engine/event_loop.h"
+#include "engine/module_compiler.h"
 #include "engine/rejections.h"
 #include "engine/runtime.h"
 #include "engine/stack_mapper.h"
@@ -72,20 +73,6 @@ MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
   if (JS_IsException(bridge)) return jsError(ctx);
   host.bridge = bridge;
   return std::nullopt;
-}
-
-// Bytecode of a compiled module, which must not have run yet; empty when it
-// cannot be written.
-std::string moduleBytecode(JSContext* ctx, JSValueConst module) {
-  size_t size = 0;
-  auto release = [ctx](uint8_t* data) { js_free(ctx, data); };
-  std::unique_ptr<uint8_t, decltype(release)> bytes(
-      JS_WriteObject(ctx, &size, module, JS_WRITE_OBJ_BYTECODE), release);
-  if (!bytes) {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    return {};
-  }
-  return std::string(reinterpret_cast<const char*>(bytes.get()), size);
 }
 
 // Loads an imported module from the session's module table.
@@ -159,6 +146,9 @@ MaybeError runSession(const std::string& scriptName, const ProgramSource& progra
   Result<std::string> path = platform::absolutePath(scriptName);
   if (!path) return path.error();
   mapper->setProgramFile(setup.mappedModule.empty() ? *path : setup.mappedModule);
+  if (setup.modules) {
+    for (const auto& [name, module] : *setup.modules) mapper->addModule(name, module.sourceMap);
+  }
   mapper->attach(session.rt);
   const std::string& text = (*program)->text;
   session.program =

@@ -37,6 +37,9 @@ struct ImportableModule {
   // so that a later session can load the module without compiling it; left
   // empty when that fails.
   std::string* compiled = nullptr;
+  // The base64 payload of the module's inline source map, which maps its
+  // positions in printed stacks; empty: none.
+  std::string sourceMap;
 };
 using ModuleTable = std::map<std::string, ImportableModule, std::less<>>;
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "engine/source_map.h"
@@ -23,6 +24,10 @@ class StackMapper {
   // The name the engine gives the program's positions: its absolute path.
   void setProgramFile(std::string file) { programFile_ = std::move(file); }
 
+  // Maps the positions of another module by its own inline map's payload;
+  // file is the module's name as the engine prints it.
+  void addModule(std::string file, std::string sourceMap);
+
   // Rewrites every "file:line:column" in the stack-frame lines of text that
   // names the program and has a mapping; everything else stays as it is.
   void rewrite(std::string& text);
@@ -34,11 +39,23 @@ class StackMapper {
   static StackMapper* of(JSContext* ctx);
 
  private:
+  struct Module {
+    std::string file;
+    SourceMap map;
+  };
+
+  // Whether text names a module that has a map.
+  bool namesMappedModule(std::string_view text) const;
   // The mapped text of the frame line, or none when nothing in it maps.
   std::optional<std::string> mapFrame(std::string_view line);
+  // The frame line with the positions of file that map rewritten; none when
+  // none does.
+  static std::optional<std::string> mapFile(std::string_view line, const std::string& file,
+                                            SourceMap& map);
 
   std::optional<SourceMap> map_;
   std::string programFile_;
+  std::vector<Module> modules_;
 };
 
 }  // namespace qv

@@ -44,6 +44,20 @@ TEST(StackMapperTest, RewritesTheProgramsPositionsInFrameLines) {
   EXPECT_EQ(mapped.text(), "Error: x\n    at f (" + a + ":2:3)");
 }
 
+TEST(StackMapperTest, RewritesTheModulesItWasGivenEachByItsOwnMap) {
+  std::string a = *platform::absolutePath("src/a.ts");
+  StackMapper mapper("");
+  mapper.setProgramFile("/w/app.ts");
+  mapper.addModule("qv-chunk:/chunk-1.js", kPayload);
+  mapper.addModule("qv-chunk:/chunk-2.js", "");
+  std::string text =
+      "Error: x\n    at f (qv-chunk:/chunk-1.js:2:7)\n    at g (qv-chunk:/chunk-2.js:2:7)\n"
+      "    at h (/w/app.ts:2:7)";
+  mapper.rewrite(text);
+  EXPECT_EQ(text, "Error: x\n    at f (" + a +
+                      ":2:3)\n    at g (qv-chunk:/chunk-2.js:2:7)\n    at h (/w/app.ts:2:7)");
+}
+
 TEST(StackMapperTest, WithoutAMapNothingChanges) {
   StackMapper mapper("");
   mapper.setProgramFile("/w/app.ts");

@@ -43,10 +43,15 @@ APP = {
 }
 BASELINE = "util part main size depA\n"
 
-# A test whose failure prints a stack through two files, and a function's source.
-TRACE_TEST = ('import { test } from "qv:test";\nimport { fail } from "./lib/fail.ts";\n\n'
-              'function check(): void {\n  fail("check");\n}\n'
-              'test("c", () => { console.log(check.toString()); check(); });\n')
+# Two test files that share a module: its state must be each file's own, and
+# failures print stacks through it and a function's source.
+SHARED = ('import { fail } from "./fail.ts";\n'
+          'export const loads: number = ((globalThis as any).loads ?? 0) + 1;\n'
+          '(globalThis as any).loads = loads;\n'
+          'export function check(): void {\n  fail("check");\n}\n')
+TRACE_TEST = ('import { test, equal } from "qv:test";\nimport { check, loads } from "./lib/shared.ts";\n'
+              'test("%s", () => { equal(loads, 1); console.log(check.toString()); check(); });\n')
+TRACE_FILES = {"lib/shared.ts": SHARED, "c.test.ts": TRACE_TEST % "c", "d.test.ts": TRACE_TEST % "d"}
 
 
 def rewrite(path, text):
@@ -133,7 +138,7 @@ def projects(tmp_path_factory):
     root = tmp_path_factory.mktemp("bundle-cache")
     names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", "test-trace", "linked", *CHANGES]
     made = {name: Project(root, name) for name in names}
-    write(made["test-trace"].dir, {"c.test.ts": TRACE_TEST})
+    write(made["test-trace"].dir, TRACE_FILES)
     # Two versions of the app, the one in use reached through a link.
     linked = made["linked"].dir
     write(linked / "v1", APP)
@@ -238,8 +243,9 @@ def test_an_unchanged_test_suite_runs_without_the_bundler_and_an_edit_builds_it_
 
 
 def test_a_test_suite_from_the_cache_prints_what_a_new_build_prints(projects):
-    # The cache keeps the suite's modules compiled: stacks must still map to
-    # the sources, and functions keep their source text.
+    # The cache keeps the suite's modules compiled, a module that files share
+    # apart: stacks must still map to the sources, and functions keep their
+    # source text.
     project = projects["test-trace"]
     shutil.rmtree(project.cache / "qv-runtime" / "bin")
     cached = project.qv("test")
@@ -247,10 +253,13 @@ def test_a_test_suite_from_the_cache_prints_what_a_new_build_prints(projects):
     shutil.rmtree(project.cache / "qv-runtime" / "bundles")
     built = project.qv("test")
     d = project.dir
-    assert cached.stdout == ("a.test.ts\n  pass a util\nb.test.ts\n  pass b part\nc.test.ts\n"
-                             "function check() {\n  fail(\"check\");\n}\n")
+    source = 'function check() {\n  fail("check");\n}\n'
+    assert cached.stdout == ("a.test.ts\n  pass a util\nb.test.ts\n  pass b part\n"
+                             f"c.test.ts\n{source}d.test.ts\n{source}")
     assert cached.returncode == 1
-    assert (f"  fail c Error: check     at fail ({d}/lib/fail.ts:2:19)\n"
-            f"    at check ({d}/c.test.ts:5:3)\n") in cached.stderr
+    for name in "cd":
+        assert (f"  fail {name} Error: check     at fail ({d}/lib/fail.ts:2:19)\n"
+                f"    at check ({d}/lib/shared.ts:5:3)\n"
+                f"    at <anonymous> ({d}/{name}.test.ts:3:") in cached.stderr
     assert (built.returncode, built.stdout, built.stderr) == (
         cached.returncode, cached.stdout, cached.stderr)
