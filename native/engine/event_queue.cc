@@ -32,7 +32,7 @@ EventQueue::OfferHandle EventQueue::enqueue(Step step, Completion completion, bo
     if (!closed_) {
       offers_.push_back(handle);
       queued = true;
-      notify = wake && waiting_;
+      notify = wake && wakeLocked();
     }
   }
   if (!queued) {
@@ -44,11 +44,18 @@ EventQueue::OfferHandle EventQueue::enqueue(Step step, Completion completion, bo
   return handle;
 }
 
+bool EventQueue::wakeLocked() {
+  if (!waiting_) return false;
+  if (!pump_) return true;
+  pump_->interrupt();
+  return false;
+}
+
 void EventQueue::wake() {
   bool notify;
   {
     std::lock_guard lock(mutex_);
-    notify = waiting_ && !offers_.empty();
+    notify = !offers_.empty() && wakeLocked();
   }
   if (notify) ready_.notify_one();
 }
@@ -64,17 +71,28 @@ void EventQueue::withdraw(const OfferHandle& offer) {
 }
 
 bool EventQueue::runOne(std::optional<std::chrono::milliseconds> limit) {
+  Deadline deadline;
+  if (limit) deadline = std::chrono::steady_clock::now() + *limit;
   OfferHandle next;
   {
     std::unique_lock lock(mutex_);
-    auto ready = [this] { return !offers_.empty() || closed_; };
-    waiting_ = true;
-    if (limit) {
-      ready_.wait_for(lock, *limit, ready);
-    } else {
-      ready_.wait(lock, ready);
+    while (offers_.empty() && !closed_) {
+      if (deadline && std::chrono::steady_clock::now() >= *deadline) break;
+      waiting_ = true;
+      if (Pump* pump = pump_) {
+        pumping_ = true;
+        lock.unlock();
+        pump->run(deadline);
+        lock.lock();
+        pumping_ = false;
+        pumpEnded_.notify_all();
+      } else if (deadline) {
+        ready_.wait_until(lock, *deadline);
+      } else {
+        ready_.wait(lock);
+      }
+      waiting_ = false;
     }
-    waiting_ = false;
     if (offers_.empty()) return false;
     next = std::move(offers_.front());
     offers_.pop_front();
@@ -84,6 +102,18 @@ bool EventQueue::runOne(std::optional<std::chrono::milliseconds> limit) {
   return true;
 }
 
+void EventQueue::setPump(Pump* pump) {
+  {
+    std::unique_lock lock(mutex_);
+    if (pump_ && pumping_) {
+      pump_->interrupt();
+      pumpEnded_.wait(lock, [this] { return !pumping_; });
+    }
+    pump_ = pump;
+  }
+  ready_.notify_all();  // a sleeping engine thread pumps from now on
+}
+
 void EventQueue::close() {
   std::deque<OfferHandle> abandoned;
   {
@@ -91,6 +121,7 @@ void EventQueue::close() {
     if (closed_) return;
     closed_ = true;
     abandoned.swap(offers_);
+    if (waiting_ && pump_) pump_->interrupt();
   }
   ready_.notify_all();
   for (const OfferHandle& offer : abandoned) offer->completion(false);

@@ -24,6 +24,20 @@ class EventQueue {
 
   class Offer;
   using OfferHandle = std::shared_ptr<Offer>;
+  using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+  // Other work that the engine thread does while it waits for a step, in
+  // place of sleeping: the I/O of the session's HTTP server.
+  class Pump {
+   public:
+    virtual ~Pump() = default;
+    // Engine thread: does some of the work, waiting for it at most until
+    // deadline (none: without a time limit). May return early.
+    virtual void run(Deadline deadline) = 0;
+    // Any thread, under the queue's lock: a run in progress or about to start
+    // returns soon. Must not call back into the queue.
+    virtual void interrupt() = 0;
+  };
 
   EventQueue() = default;
   EventQueue(const EventQueue&) = delete;
@@ -47,6 +61,10 @@ class EventQueue {
   // without a time limit. Returns whether a step ran.
   bool runOne(std::optional<std::chrono::milliseconds> limit);
 
+  // Any thread: the engine thread waits by running pump from now on; nullptr
+  // goes back to sleeping. Returns once a run of the previous pump has ended.
+  void setPump(Pump* pump);
+
   // Raises the done signal: every waiting offer completes with false and every
   // later offer fails at once. Idempotent.
   void close();
@@ -54,12 +72,18 @@ class EventQueue {
 
  private:
   OfferHandle enqueue(Step step, Completion completion, bool wake);
+  // Under the lock: interrupts a pumping engine thread; true when a sleeping
+  // one must be notified once the lock is released.
+  bool wakeLocked();
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<OfferHandle> offers_;
   bool closed_ = false;
-  bool waiting_ = false;  // the engine thread sleeps in runOne
+  bool waiting_ = false;  // the engine thread sleeps in runOne, or pumps
+  Pump* pump_ = nullptr;
+  bool pumping_ = false;  // the engine thread is in pump_->run
+  std::condition_variable pumpEnded_;
 };
 
 }  // namespace qv

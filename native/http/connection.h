@@ -6,17 +6,15 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "http/io_runner.h"
 #include "http/request.h"
 #include "http/response.h"
 #include "http/server.h"
@@ -31,9 +29,8 @@ class Connection;
 struct HttpServer::Impl {
   Impl(ServeSession& session, ServeLimits limits);
 
-  // The executor of a new connection or listener: its own strand when
-  // several threads run the I/O.
-  net::any_io_executor executor();
+  // The executor of a new connection or listener.
+  net::any_io_executor executor() { return runner.context().get_executor(); }
 
   // Remembers a live connection so that stop() can reach it; false once the
   // server is stopping.
@@ -43,9 +40,9 @@ struct HttpServer::Impl {
   // Hands the clean-up of a finished request to the engine thread. Requests
   // that finish while a clean-up step waits share that step.
   void cleanUp(int64_t requestId);
-  // Offers a step to the engine thread and wakes it once the handlers that
-  // are ready on the I/O threads have run, so that a burst of requests costs
-  // the engine thread one wake-up.
+  // Offers a step to the engine thread. Unless the engine thread runs the I/O
+  // itself, it is woken once the handlers that are ready have run, so that a
+  // burst of requests costs it one wake-up.
   EventQueue::OfferHandle offer(EventQueue::Step step, EventQueue::Completion completion);
 
   ServeSession& session;
@@ -54,11 +51,8 @@ struct HttpServer::Impl {
   std::atomic<bool> wakePosted{false};
 
   std::mutex mutex;
-  std::condition_variable threadsFinished;
-  size_t finishedThreads = 0;
   bool ending = false;
   std::list<std::weak_ptr<Connection>> connections;
-  std::vector<std::thread> threads;
 
   std::mutex cleanUpMutex;
   std::vector<int64_t> finishedRequests;
@@ -66,10 +60,7 @@ struct HttpServer::Impl {
 
   // Last, so that handlers it still holds, and the connections they keep,
   // are destroyed while the members above exist.
-  // Told how many threads run it, so that a lone I/O thread queues its own
-  // completions without taking the scheduler's lock.
-  net::io_context io;
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  IoRunner runner;
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {

@@ -1,9 +1,7 @@
 #include "http/server.h"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
-#include <future>
 
 #include "base/text.h"
 #include "http/connection.h"
@@ -63,12 +61,6 @@ bool ReplySlot::abandoned() const {
 
 namespace {
 
-// One I/O thread per two cores: the engine thread needs one of its own.
-size_t ioThreadCount() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return std::max<size_t>(1, cores / 2);
-}
-
 // Accept failures that pass: the server waits a little and accepts again.
 bool isTemporaryAcceptError(const beast::error_code& ec) {
   return ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
@@ -81,22 +73,8 @@ constexpr std::chrono::milliseconds kStopGrace{1000};
 }  // namespace
 
 HttpServer::Impl::Impl(ServeSession& session, ServeLimits limits)
-    : session(session), limits(limits), io(static_cast<int>(ioThreadCount())) {
-  work.emplace(io.get_executor());
-  for (size_t i = 0; i < ioThreadCount(); ++i) {
-    threads.emplace_back([this] {
-      io.run();
-      std::lock_guard lock(mutex);
-      ++finishedThreads;
-      threadsFinished.notify_all();
-    });
-  }
-}
-
-net::any_io_executor HttpServer::Impl::executor() {
-  // With one thread, handlers never run concurrently and need no strand.
-  if (threads.size() == 1) return io.get_executor();
-  return net::make_strand(io);
+    : session(session), limits(limits) {
+  session.eventQueue().setPump(&runner);
 }
 
 bool HttpServer::Impl::track(const std::shared_ptr<Connection>& connection,
@@ -134,8 +112,8 @@ EventQueue::OfferHandle HttpServer::Impl::offer(EventQueue::Step step,
                                                 EventQueue::Completion completion) {
   EventQueue::OfferHandle handle =
       session.eventQueue().offerQuietly(std::move(step), std::move(completion));
-  if (!wakePosted.exchange(true)) {
-    net::post(io, [this] {
+  if (!IoRunner::pumpingHere() && !wakePosted.exchange(true)) {
+    net::post(runner.context(), [this] {
       wakePosted = false;
       session.eventQueue().wake();
     });
@@ -217,12 +195,7 @@ void HttpListener::close() {
     state->close();  // no I/O thread is left to race with
     return;
   }
-  std::promise<void> closed;
-  net::dispatch(state->acceptor.get_executor(), [&] {
-    state->close();
-    closed.set_value();
-  });
-  closed.get_future().wait();
+  state->server.runner.withIo([&] { state->close(); });
 }
 
 // --- the server ---
@@ -254,7 +227,7 @@ Result<std::unique_ptr<HttpListener>> HttpServer::open(const std::string& hostna
       acceptor.set_option(net::ip::v6_only(false), ec);
     }
   } else {
-    tcp::resolver resolver(impl_->io);
+    tcp::resolver resolver(impl_->runner.context());
     tcp::resolver::results_type results;
     if (hasControlCharacter(hostname)) {
       ec = net::error::host_not_found;  // the resolver would read the name only up to a NUL
@@ -302,15 +275,9 @@ void HttpServer::stop() {
   }
   for (const auto& connection : live) connection->sessionEnded();
   live.clear();
-  impl.work.reset();
-  {
-    // Replies being written may finish; then every thread runs out of work.
-    std::unique_lock lock(impl.mutex);
-    impl.threadsFinished.wait_for(lock, kStopGrace,
-                                  [&] { return impl.finishedThreads == impl.threads.size(); });
-  }
-  impl.io.stop();
-  for (std::thread& thread : impl.threads) thread.join();
+  // Replies being written may finish; then the I/O runs out of work.
+  impl.session.eventQueue().setPump(nullptr);
+  impl.runner.finish(kStopGrace);
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
-// The HTTP/1.1 server behind a session's listeners: asynchronous I/O on a small
-// pool of threads, so an idle kept-alive connection costs memory, not a thread.
-// Requests reach the engine thread only as steps offered on the session's
-// event queue; replies come back through a one-slot ReplySlot per request.
+// The HTTP/1.1 server behind a session's listeners: asynchronous I/O, so an
+// idle kept-alive connection costs memory, not a thread. The engine thread
+// runs the I/O while it waits for events, a standby thread while the engine
+// thread is busy (see IoRunner). Requests reach the script only as steps
+// offered on the session's event queue; replies come back through a one-slot
+// ReplySlot per request.
 #pragma once
 
 #include <chrono>
@@ -112,7 +114,8 @@ class HttpServer {
   // Starts accepting on the listener; its requests carry listenerId.
   void serve(HttpListener& listener, int64_t listenerId);
   // Ends every connection (writes in progress may finish for a short grace
-  // period) and joins the threads. Idempotent; listeners must be closed first.
+  // period, run on the calling thread) and joins the standby thread.
+  // Idempotent; listeners must be closed first.
   void stop();
 
   struct Impl;
