@@ -43,6 +43,8 @@ std::string hexText(std::basic_string_view<unsigned char> bytes);
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 constexpr char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 std::string asciiLowered(std::string_view text);
+// Whether a and b are equal when ASCII letters are compared without case.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Whether text holds an ASCII control character (below 0x20, or DEL), NUL included.
 bool hasControlCharacter(std::string_view text);

@@ -51,6 +51,9 @@ TEST(Hex, DigitsAndBytes) {
   const unsigned char bytes[] = {0x00, 0x7F, 0xFF};
   EXPECT_EQ(hexText({bytes, 3}), "007fff");
   EXPECT_EQ(asciiLowered("Content-TYPE \xc3\x89"), "content-type \xc3\x89");
+  EXPECT_TRUE(equalsIgnoringAsciiCase("Chunked", "cHUNKED"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("chunked", "chunke"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("\xc3\x89", "\xc3\xa9"));  // only ASCII letters fold
 }
 
 TEST(Fields, RoundTripAnyBytesAndRejectPartialFields) {

@@ -1,12 +1,12 @@
 #include "http/connection.h"
 
 #include <array>
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include "base/text.h"
 #include "http/header_check.h"
 
 namespace qv {
@@ -248,7 +248,7 @@ void Connection::onHeader(beast::error_code ec) {
     return;
   }
   if (request.version() >= 11 &&
-      boost::iequals(request[http::field::expect], std::string_view("100-continue"))) {
+      equalsIgnoringAsciiCase(view(request[http::field::expect]), "100-continue")) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
                      [self = shared_from_this()](beast::error_code ec, size_t) {

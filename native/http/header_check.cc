@@ -1,6 +1,5 @@
 #include "http/header_check.h"
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <string_view>
 
 #include "base/text.h"
@@ -28,7 +27,7 @@ HeaderVerdict checkRequestHeader(const http::request_header<http::fields>& heade
       std::string_view coding = trimSpace(list.substr(0, comma));
       list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
       if (coding.empty()) continue;
-      lastChunked = boost::iequals(coding, std::string_view("chunked"));
+      lastChunked = equalsIgnoringAsciiCase(coding, "chunked");
       if (lastChunked) {
         ++chunked;
       } else {

@@ -1,10 +1,9 @@
 #include "http/plain_reply.h"
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <cmath>
-#include <functional>
 #include <string_view>
 
+#include "base/text.h"
 #include "engine/value.h"
 
 namespace qv {
@@ -59,7 +58,10 @@ PlainReplyReader::PlainReplyReader(JSContext* ctx)
       stringify_(JS_UNDEFINED),
       toJson_(JS_NewAtom(ctx, "toJSON")),
       json_(JS_NewAtom(ctx, "JSON")),
-      stringifyName_(JS_NewAtom(ctx, "stringify")) {
+      stringifyName_(JS_NewAtom(ctx, "stringify")),
+      status_(JS_NewAtom(ctx, "status")),
+      headers_(JS_NewAtom(ctx, "headers")),
+      body_(JS_NewAtom(ctx, "body")) {
   JsValue probe(ctx, JS_NewObject(ctx));
   objectClass_ = JS_GetClassID(probe.get());
   JsValue global(ctx, JS_GetGlobalObject(ctx));
@@ -72,6 +74,9 @@ PlainReplyReader::~PlainReplyReader() {
   JS_FreeAtom(ctx_, toJson_);
   JS_FreeAtom(ctx_, json_);
   JS_FreeAtom(ctx_, stringifyName_);
+  JS_FreeAtom(ctx_, status_);
+  JS_FreeAtom(ctx_, headers_);
+  JS_FreeAtom(ctx_, body_);
 }
 
 bool PlainReplyReader::stringifyIsOwn() {
@@ -107,8 +112,8 @@ namespace {
 
 // Calls visit(name, value) for each own enumerable property in the order
 // JSON.stringify takes them; false when one is an accessor or visit says so.
-bool eachMember(JSContext* ctx, JSValueConst object,
-                const std::function<bool(JSAtom, JSValueConst)>& visit) {
+template <typename Visit>
+bool eachMember(JSContext* ctx, JSValueConst object, Visit&& visit) {
   JSPropertyEnum* names = nullptr;
   uint32_t count = 0;
   if (JS_GetOwnPropertyNames(ctx, &names, &count, object, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY)) {
@@ -129,6 +134,18 @@ std::string atomText(JSContext* ctx, JSAtom atom) {
 }
 
 }  // namespace
+
+PlainReplyReader::Member PlainReplyReader::memberOf(JSAtom atom) {
+  // The names as a reply usually spells them are told apart without their text.
+  if (atom == status_) return Member::Status;
+  if (atom == body_) return Member::Body;
+  if (atom == headers_) return Member::Headers;
+  std::string name = atomText(ctx_, atom);
+  if (equalsIgnoringAsciiCase(name, "status")) return Member::Status;
+  if (equalsIgnoringAsciiCase(name, "body")) return Member::Body;
+  if (equalsIgnoringAsciiCase(name, "headers")) return Member::Headers;
+  return Member::Other;
+}
 
 std::optional<WebResponse> PlainReplyReader::read(JSValueConst value) {
   if (!isPlainObject(value) || !stringifyIsOwn()) return std::nullopt;
@@ -154,21 +171,21 @@ std::optional<WebResponse> PlainReplyReader::read(JSValueConst value) {
   bool plain = eachMember(ctx_, value, [&](JSAtom atom, JSValueConst member) {
     int64_t integer = 0;
     Kind kind = kindOf(member, integer);
-    std::string name = atomText(ctx_, atom);
-    if (boost::iequals(name, std::string_view("status"))) {
-      if (kind == Kind::Integer) reply.status = integer;
-      return kind == Kind::Integer || kind == Kind::Null || kind == Kind::Omitted;
+    switch (memberOf(atom)) {
+      case Member::Status:
+        if (kind == Kind::Integer) reply.status = integer;
+        return kind == Kind::Integer || kind == Kind::Null || kind == Kind::Omitted;
+      case Member::Body:
+        if (kind == Kind::String) reply.body = toStdString(ctx_, member);
+        return kind == Kind::String || kind == Kind::Null || kind == Kind::Omitted;
+      case Member::Headers:
+        if (kind == Kind::Null) reply.headers.clear();
+        if (kind == Kind::NotPlain && JS_IsObject(member)) return readHeaders(member);
+        return kind == Kind::Null || kind == Kind::Omitted;
+      case Member::Other:
+        return kind != Kind::NotPlain;
     }
-    if (boost::iequals(name, std::string_view("body"))) {
-      if (kind == Kind::String) reply.body = toStdString(ctx_, member);
-      return kind == Kind::String || kind == Kind::Null || kind == Kind::Omitted;
-    }
-    if (boost::iequals(name, std::string_view("headers"))) {
-      if (kind == Kind::Null) reply.headers.clear();
-      if (kind == Kind::NotPlain && JS_IsObject(member)) return readHeaders(member);
-      return kind == Kind::Null || kind == Kind::Omitted;
-    }
-    return kind != Kind::NotPlain;
+    return false;
   });
   if (!plain || uint64_t(reply.status) - 200 > 399) return std::nullopt;
   return reply;

@@ -30,13 +30,17 @@ class PlainReplyReader {
   std::optional<WebResponse> read(JSValueConst value);
 
  private:
+  enum class Member { Status, Headers, Body, Other };
+
   bool isPlainObject(JSValueConst value);
   bool stringifyIsOwn();
+  // Which member of a reply a property name is, without regard to case.
+  Member memberOf(JSAtom name);
 
   JSContext* ctx_;
   JSValue stringify_;
   JSClassID objectClass_;
-  JSAtom toJson_, json_, stringifyName_;
+  JSAtom toJson_, json_, stringifyName_, status_, headers_, body_;
 };
 
 }  // namespace qv

@@ -1,6 +1,5 @@
 #include "http/reply.h"
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -80,10 +79,10 @@ class ReplyReader : public nlohmann::json_sax<nlohmann::json> {
   }
   bool key(string_t& name) override {
     if (depth_ == 1) {
-      member_ = boost::iequals(name, "status")    ? Member::Status
-                : boost::iequals(name, "headers") ? Member::Headers
-                : boost::iequals(name, "body")    ? Member::Body
-                                                  : Member::Other;
+      member_ = equalsIgnoringAsciiCase(name, "status")    ? Member::Status
+                : equalsIgnoringAsciiCase(name, "headers") ? Member::Headers
+                : equalsIgnoringAsciiCase(name, "body")    ? Member::Body
+                                                           : Member::Other;
     } else if (depth_ == 2 && member_ == Member::Headers) {
       header_ = name;
     }
