@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -287,6 +288,59 @@ TEST(HttpServer, CutsOffAClientThatStopsReading) {
   boost::system::error_code ec;
   while (!ec) received += socket.read_some(boost::asio::buffer(chunk), ec);
   EXPECT_LT(received, size_t(64 << 20));
+}
+
+// While the script is busy with one request, the I/O goes on without the
+// engine thread: a reply being written is finished, another connection is
+// accepted and its request times out on time. Then the engine thread serves
+// again.
+TEST(HttpServer, GoesOnServingWhileTheScriptIsBusy) {
+  ServerFixture f(ServeLimits{.reply = 300ms});
+  std::atomic<bool> busy{false}, release{false};
+  f.session.answer = [&](const ScriptRequest& request, ReplySlot& slot) {
+    if (request.path == "/big") slot.put(WebResponse{200, {}, std::string(16 << 20, 'x')});
+    if (request.path == "/fast") slot.put(WebResponse{200, {}, "fast"});
+    if (request.path != "/busy") return;
+    busy = true;
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(5ms);
+    busy = false;
+  };
+  f.session.startEngine();
+  auto await = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(5ms);
+    return done();
+  };
+
+  boost::asio::io_context io;
+  tcp::socket big(io);
+  big.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), f.listener->port()));
+  big.set_option(boost::asio::socket_base::receive_buffer_size(64 << 10));
+  boost::asio::write(big, boost::asio::buffer("GET /big HTTP/1.1\r\nHost: h\r\n\r\n"s));
+  ASSERT_TRUE(await([&] { return f.session.lastRequest != 0; }));
+
+  std::string held;
+  std::thread holder([&] {
+    held = exchange(f.listener->port(), "GET /busy HTTP/1.1\r\nHost: h\r\n\r\n",
+                    "Request timed out\n");
+  });
+  ASSERT_TRUE(await([&] { return busy.load(); }));
+  std::string received;
+  char chunk[65536];
+  boost::system::error_code ec;
+  while (!ec && !received.ends_with("\r\n0\r\n\r\n")) {
+    received.append(chunk, big.read_some(boost::asio::buffer(chunk), ec));
+  }
+  EXPECT_GT(received.size(), size_t(16 << 20));
+  std::string other = exchange(f.listener->port(), kGet, "Request timed out\n");
+  EXPECT_EQ(other.rfind("HTTP/1.1 504 ", 0), 0u) << other;
+  EXPECT_TRUE(busy);
+
+  release = true;
+  holder.join();
+  EXPECT_EQ(held.rfind("HTTP/1.1 504 ", 0), 0u) << held;
+  std::string fast =
+      exchange(f.listener->port(), "GET /fast HTTP/1.1\r\nHost: h\r\n\r\n", "\r\n0\r\n\r\n");
+  EXPECT_NE(fast.find("fast"), std::string::npos) << fast;
 }
 
 }  // namespace
