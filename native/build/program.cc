@@ -137,7 +137,7 @@ bool hasProjectSettings(const std::string& file) {
 }  // namespace
 
 Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
-                                           bool test) {
+                                           bool test, ConfigFinder* configs) {
   auto absolute = platform::absolutePath(entry);
   if (!absolute) return absolute.error();
   struct stat info;
@@ -157,7 +157,8 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
   options.conditions = {"qv"};
   options.loaders = {{".mts", "ts"}, {".cts", "ts"}};
 
-  auto found = findConfig(parentDir(*absolute));
+  std::string dir = parentDir(*absolute);
+  auto found = configs ? configs->find(dir) : findConfig(dir);
   if (!found) return found.error();
   if (*found) {
     for (const auto& [name, dependency] : (*found)->project.dependencies) {

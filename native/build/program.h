@@ -11,6 +11,7 @@
 #include "build/input_fingerprint.h"
 #include "bundler/client.h"
 #include "engine/session.h"
+#include "install/manifest.h"
 
 namespace qv {
 
@@ -20,9 +21,10 @@ using KeepBuiltinImport = std::function<bool(const bundler::ResolveArgs&)>;
 
 // The options of every build of entry: the built-in modules (kept as imports
 // exactly when an output file is given), the project's module aliases and, for
-// a test run, the generated test entry.
+// a test run, the generated test entry. configs, when given, finds the
+// project's manifest for the options of many entries.
 Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
-                                           bool test);
+                                           bool test, ConfigFinder* configs = nullptr);
 
 // The plugin that serves the built-in modules from embedded files.
 bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep);
@@ -34,12 +36,6 @@ MaybeError execute(const std::string& file, const std::vector<std::string>& scri
 // The program of file: its text unchanged, transformed alone, or bundled; the
 // latter two with their source maps.
 Result<Program> loadProgram(const std::string& file, bool test);
-
-// The options of every build of entry: the built-in modules, the project's
-// module aliases, the output file if any and, for a test run, the generated
-// test entry. Builds are silent.
-Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::string& outfile,
-                                           bool test);
 
 // The names under which a build's metafile lists the built-in modules.
 std::set<std::string> builtinInputNames();

@@ -44,9 +44,10 @@ std::string aliasKey(const bundler::BuildOptions& options) {
 
 // Files that one build can bundle: those with the same module aliases.
 struct TestBatch::Group {
-  bundler::BuildOptions options;  // of the first file; its entry points are replaced
-  std::vector<size_t> files;      // indexes into the file list
-  std::vector<std::string> entries;
+  bundler::BuildOptions options;     // of the first file; its entry points are replaced
+  std::vector<size_t> files;         // indexes into the file list
+  std::vector<std::string> entries;  // each path once, in file order
+  std::set<std::string> entrySet;
 };
 
 // The shared chunks among outputs (every module that is no entry's), by the
@@ -106,6 +107,8 @@ void TestBatch::bundleGroup(Group& group) {
   std::optional<InputFingerprint> fingerprint;
   if (!files) {
     options.metafile = true;
+    // The service gets ready while the build's start is taken.
+    if (bundler::startService()) return;
     BuildStart buildStart = cache.beginBuild();
     auto result = bundler::build(options);
     if (!result || !result->errors.empty() || *required) return;
@@ -161,8 +164,9 @@ void TestBatch::bundleGroup(Group& group) {
 
 TestBatch::TestBatch(const std::vector<std::string>& files) : programs_(files.size()) {
   std::map<std::string, Group> groups;
+  ConfigFinder configs;
   for (size_t i = 0; i < files.size(); i++) {
-    auto options = buildOptions(files[i], "", false);
+    auto options = buildOptions(files[i], "", false, &configs);
     if (!options) {
       programs_[i].kind = TestProgram::Kind::kFailed;
       programs_[i].error = options.error();
@@ -178,9 +182,7 @@ TestBatch::TestBatch(const std::vector<std::string>& files) : programs_(files.si
     Group& group = groups[aliasKey(*options)];
     if (group.files.empty()) group.options = std::move(*options);
     group.files.push_back(i);
-    if (std::find(group.entries.begin(), group.entries.end(), absolute) == group.entries.end()) {
-      group.entries.push_back(absolute);
-    }
+    if (group.entrySet.insert(absolute).second) group.entries.push_back(absolute);
   }
   for (auto& [key, group] : groups) bundleGroup(group);
 }

@@ -162,6 +162,12 @@ Result<std::optional<FoundProject>> findConfig(const std::string& startDir) {
   }
 }
 
+const Result<std::optional<FoundProject>>& ConfigFinder::find(const std::string& startDir) {
+  auto found = found_.find(startDir);
+  if (found == found_.end()) found = found_.emplace(startDir, findConfig(startDir)).first;
+  return found->second;
+}
+
 // "^(@[a-z0-9][a-z0-9._-]*/)?[a-z0-9][a-z0-9._-]*$", where "$" does not match
 // before a final line break.
 bool isValidModuleName(const std::string& name) {

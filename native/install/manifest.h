@@ -29,6 +29,15 @@ struct FoundProject {
 // or the error that the read, decoding or validation gave.
 Result<std::optional<FoundProject>> findConfig(const std::string& startDir);
 
+// findConfig for many start directories, each searched once.
+class ConfigFinder {
+ public:
+  const Result<std::optional<FoundProject>>& find(const std::string& startDir);
+
+ private:
+  std::map<std::string, Result<std::optional<FoundProject>>> found_;
+};
+
 // The manifest's name and digest patterns, matched whole in linear time.
 bool isValidModuleName(const std::string& name);
 bool isValidDigest(const std::string& digest);
