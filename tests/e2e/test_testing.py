@@ -289,3 +289,15 @@ def test_a_file_that_fails_to_bundle_is_reported_alone_and_the_others_run(tmp_pa
                              '    b.test.ts:2:7:\n'
                              '      2 \u2502 import "./missing";\n'
                              '        \u2575        ~~~~~~~~~~~\n')
+
+
+def test_a_broken_manifest_fails_each_file_below_it_and_the_others_run(tmp_path):
+    # Files of one directory share the manifest search: each still fails alone.
+    write(tmp_path, {"ok/a.test.ts": PASSING % "a", "bad/b.test.ts": PASSING % "b",
+                     "bad/c.test.ts": PASSING % "c", "bad/qv.json": '{"dependencies": '})
+    result = qv_test(tmp_path)
+    assert (result.returncode, result.stdout) == (
+        1, "bad/b.test.ts\nbad/c.test.ts\nok/a.test.ts\n  pass a\n")
+    lines = error_lines(result.stderr)
+    assert [line.split(": [json")[0] for line in lines] == [
+        f"qv: bad/b.test.ts: {tmp_path}/bad/qv.json", f"bad/c.test.ts: {tmp_path}/bad/qv.json"]
