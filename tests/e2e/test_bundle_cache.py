@@ -49,9 +49,11 @@ SHARED = ('import { fail } from "./fail.ts";\n'
           'export const loads: number = ((globalThis as any).loads ?? 0) + 1;\n'
           '(globalThis as any).loads = loads;\n'
           'export function check(): void {\n  fail("check");\n}\n')
-TRACE_TEST = ('import { test, equal } from "qv:test";\nimport { check, loads } from "./lib/shared.ts";\n'
+TRACE_TEST = ('import { test, equal } from "qv:test";\n'
+              'import { check, loads } from "./lib/shared.ts";\n'
               'test("%s", () => { equal(loads, 1); console.log(check.toString()); check(); });\n')
-TRACE_FILES = {"lib/shared.ts": SHARED, "c.test.ts": TRACE_TEST % "c", "d.test.ts": TRACE_TEST % "d"}
+TRACE_FILES = {"lib/shared.ts": SHARED,
+               "c.test.ts": TRACE_TEST % "c", "d.test.ts": TRACE_TEST % "d"}
 
 
 def rewrite(path, text):
