@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -327,19 +328,15 @@ MaybeError execute(const std::string& file, const std::vector<std::string>& scri
   // finished before the command returns.
   std::jthread keeper;
   // The program is loaded (bundled, most of the time) while the engine starts.
-  std::optional<Result<Program>> program;
+  std::promise<Result<Program>> loaded;
+  std::future<Result<Program>> program = loaded.get_future();
   std::jthread loader([&] {
-    program = loadProgramKeeping(file, test, &keeper);
-    // A program has no use for the bundler.
+    loaded.set_value(loadProgramKeeping(file, test, &keeper));
+    // A program has no use for the bundler: it ends while the program runs.
     bundler::endService();
   });
   return evalProgram(
-      file,
-      [&] {
-        loader.join();
-        return std::move(*program);
-      },
-      scriptArgs);
+      file, [&] { return program.get(); }, scriptArgs);
 }
 
 }  // namespace qv
