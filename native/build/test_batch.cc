@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "base/embedded.h"
 #include "base/path.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "build/bundle_cache.h"
 #include "build/program.h"
@@ -110,7 +112,12 @@ void TestBatch::bundleGroup(Group& group) {
     // The service gets ready while the build's start is taken.
     if (bundler::startService()) return;
     BuildStart buildStart = cache.beginBuild();
-    auto result = bundler::build(options);
+    auto result = [&] {
+      // The digest library loads while the bundler builds: the build's
+      // fingerprint digests every input next.
+      std::jthread loadDigests([] { (void)sha256Hex(""); });
+      return bundler::build(options);
+    }();
     if (!result || !result->errors.empty() || *required) return;
     fingerprint = cache.fingerprint(*result, buildStart);
     files = std::move(result->outputFiles);
