@@ -6,7 +6,6 @@
 
 #include "build/program.h"
 #include "build/test_batch.h"
-#include "bundler/client.h"
 #include "engine/session.h"
 #include "testing/discovery.h"
 #include "testing/ordered_output.h"
@@ -48,12 +47,6 @@ MaybeError testFiles(const std::vector<std::string>& args) {
   }
   TestBatch batch(files);
   std::vector<TestProgram>& programs = batch.programs();
-  // Files bundled alone still need the bundler; without them, it ends while
-  // the files run instead of at exit.
-  if (std::none_of(programs.begin(), programs.end(), [](const TestProgram& program) {
-        return program.kind == TestProgram::Kind::kSeparate;
-      }))
-    bundler::endService();
 
   // Files run side by side, one engine each, as many at a time as there are
   // processors; their output is printed in file order, each file's together.
