@@ -175,6 +175,21 @@ TEST_F(BundlerTest, HookErrorsBecomeBuildErrors) {
       << texts->at(0);
 }
 
+TEST_F(BundlerTest, AnOutputLargerThanThePipeArrivesWhole) {
+  // Several reads of the pipe make up one response, and the next response
+  // must start where this one ended.
+  std::string text(3 << 20, 'x');
+  for (size_t i = 0; i < text.size(); i += 4096) text[i] = static_cast<char>('a' + i / 4096 % 26);
+  auto result = build(bundleOf(dir_.write("big.js", "console.log(\"" + text + "\");\n")));
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  ASSERT_EQ(result->outputFiles.size(), 1u);
+  EXPECT_NE(result->outputFiles[0].contents.find(text), std::string::npos);
+  auto small = build(bundleOf(dir_.write("small.js", "console.log(1);\n")));
+  ASSERT_TRUE(small.ok()) << small.error().text();
+  ASSERT_EQ(small->outputFiles.size(), 1u);
+  EXPECT_NE(small->outputFiles[0].contents.find("console.log(1)"), std::string::npos);
+}
+
 TEST_F(BundlerTest, AnEndedServiceGivesWayToANewOneOnTheNextUse) {
   std::vector<std::string> ends;
   BuildOptions options = bundleOf(dir_.write("app.js", "import a from 'virtual:a';\n"));
