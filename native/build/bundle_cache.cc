@@ -66,6 +66,7 @@ std::string keyText(const std::string& purpose, const bundler::BuildOptions& opt
   appendList(key, options.entryNames);
   appendList(key, options.mainFields);
   appendList(key, options.conditions);
+  appendList(key, options.external);
   appendMap(key, options.loaders);
   appendMap(key, options.aliases);
   if (options.stdinEntry) {

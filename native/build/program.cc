@@ -54,12 +54,15 @@ struct GlobSafeNames {
 };
 
 // The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files
-// and names glob-unsafe files to the bundler.
-bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names) {
+// and names glob-unsafe files to the bundler. It sees the imports that filter
+// matches: by default every "qv:" name, so that an unknown one is reported.
+bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
+                              std::string filter = "^qv:") {
   return {
-      "qv", [keep = std::move(keep), names = std::move(names)](bundler::PluginBuild& build) {
+      "qv", [keep = std::move(keep), names = std::move(names),
+             filter = std::move(filter)](bundler::PluginBuild& build) {
         build.onResolve(
-            "^qv:", "",
+            filter, "",
             [keep, entry = names.entry](
                 const bundler::ResolveArgs& args) -> Result<bundler::ResolveResult> {
               if (!entry.empty() && args.kind == "entry-point" && args.path == kEntryStandIn)
@@ -92,6 +95,15 @@ bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names) {
 
 bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep) {
   return builtinPlugin(std::move(keep), {});
+}
+
+bundler::Plugin builtinModulesPluginWithout(std::string_view external) {
+  std::vector<std::string> served;
+  for (std::string_view name : kBuiltinModules) {
+    if (name != external) served.emplace_back(name);
+  }
+  return builtinPlugin([](const bundler::ResolveArgs&) { return false; }, {},
+                       "^(" + joinText(served, "|") + ")$");
 }
 
 std::string_view extensionOf(std::string_view path) {

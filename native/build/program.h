@@ -29,6 +29,11 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
 // The plugin that serves the built-in modules from embedded files.
 bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep);
 
+// The plugin that bundles in the built-in modules other than external, which
+// it leaves to the bundler (the build names it external); it sees no import
+// of any other name.
+bundler::Plugin builtinModulesPluginWithout(std::string_view external);
+
 // Loads file and evaluates it in a fresh engine session; a new bundle is kept
 // in the bundle cache meanwhile.
 MaybeError execute(const std::string& file, const std::vector<std::string>& scriptArgs, bool test);

@@ -1,7 +1,6 @@
 #include "build/test_batch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,6 +15,7 @@
 #include "build/bundle_cache.h"
 #include "build/program.h"
 #include "bundler/client.h"
+#include "bundler/metafile.h"
 #include "engine/module_compiler.h"
 #include "platform/system.h"
 
@@ -35,6 +35,26 @@ constexpr std::string_view kChunkPrefix = "qv-chunk:";
 
 // The cache keeps, for each entry, the module compiled and its bundle's source map.
 std::string mapName(const std::string& output) { return output + ".map"; }
+
+// Whether a file of a build (by its metadata) requires "qv:test" rather than
+// importing it: a require needs the module bundled in.
+bool requiresTestModule(std::string_view metafile) {
+  std::optional<nlohmann::json> inputs = bundler::metafileInputs(metafile);
+  if (!inputs) return true;
+  try {
+    for (const auto& [name, input] : inputs->items()) {
+      if (!input.contains("imports")) continue;
+      for (const nlohmann::json& import : input["imports"]) {
+        if (import.value("path", std::string()) != kTestModule) continue;
+        std::string kind = import.value("kind", std::string());
+        if (kind != "import-statement" && kind != "dynamic-import") return true;
+      }
+    }
+  } catch (const nlohmann::json::exception&) {
+    return true;  // a member of another type than the bundler writes
+  }
+  return false;
+}
 
 std::string aliasKey(const bundler::BuildOptions& options) {
   std::string key;
@@ -96,13 +116,9 @@ void TestBatch::bundleGroup(Group& group) {
   options.workingDir = *workingDir;
   options.splitting = true;
   options.publicPath = std::string(kChunkPrefix);
-  auto required = std::make_shared<std::atomic<bool>>(false);
-  options.plugins = {builtinModulesPlugin([required](const bundler::ResolveArgs& args) {
-    if (args.path != kTestModule) return false;
-    if (args.kind == "import-statement" || args.kind == "dynamic-import") return true;
-    *required = true;
-    return false;
-  })};
+  // Each engine imports its precompiled "qv:test"; the bundler asks nothing about it.
+  options.external = {std::string(kTestModule)};
+  options.plugins = {builtinModulesPluginWithout(kTestModule)};
   BundleCache cache = BundleCache::open("compiled test", options, servedModules());
   std::optional<std::vector<bundler::OutputFile>> files = cache.lookup();
   bool cached = files.has_value();
@@ -118,7 +134,7 @@ void TestBatch::bundleGroup(Group& group) {
       std::jthread loadDigests([] { (void)sha256Hex(""); });
       return bundler::build(options);
     }();
-    if (!result || !result->errors.empty() || *required) return;
+    if (!result || !result->errors.empty() || requiresTestModule(result->metafile)) return;
     fingerprint = cache.fingerprint(*result, buildStart);
     files = std::move(result->outputFiles);
   }

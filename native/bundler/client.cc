@@ -227,6 +227,7 @@ std::vector<std::string> buildFlags(const BuildOptions& options) {
   if (!options.outdir.empty()) flags.push_back("--outdir=" + options.outdir);
   if (options.splitting) flags.push_back("--splitting");
   if (!options.publicPath.empty()) flags.push_back("--public-path=" + options.publicPath);
+  for (const std::string& path : options.external) flags.push_back("--external:" + path);
   if (!options.mainFields.empty())
     flags.push_back("--main-fields=" + joinText(options.mainFields, ","));
   if (!options.conditions.empty())

@@ -130,6 +130,7 @@ struct BuildOptions {
   // their outputs import by publicPath + "/" + the chunk's file name.
   bool splitting = false;
   std::string publicPath;
+  std::vector<std::string> external;  // import paths left as they are
   bool write = false;
   std::string sourcemap;   // "inline": the map ends the output as a comment; empty: none
   std::string workingDir;  // empty: the process's working directory
