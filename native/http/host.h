@@ -22,9 +22,9 @@ class FetchClient;
 }
 
 // Created by the engine session and reachable from host functions through
-// JS_GetContextOpaque. It owns the HTTP server, whose I/O threads reach the
-// session only through the ServeSession interface; shutdown() closes the
-// event queue and joins those threads, so none of them outlives the record.
+// JS_GetContextOpaque. It owns the HTTP server, whose standby I/O thread
+// reaches the session only through the ServeSession interface; shutdown()
+// closes the event queue and joins that thread, so it never outlives the record.
 class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSession {
  public:
   explicit HttpHost(JSContext* ctx);

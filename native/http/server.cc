@@ -192,7 +192,7 @@ void HttpListener::close() {
   if (!state_) return;
   std::shared_ptr<State> state = std::move(state_);
   if (state->server.stopped) {
-    state->close();  // no I/O thread is left to race with
+    state->close();  // nothing runs the I/O any more
     return;
   }
   state->server.runner.withIo([&] { state->close(); });
