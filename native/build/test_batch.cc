@@ -1,6 +1,5 @@
 #include "build/test_batch.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,8 @@
 // Test files bundled together: one build for every group of files that share
 // build settings, each file an entry point of its own whose bundle imports
 // "qv:test" instead of carrying a copy, so that one precompiled copy of the
-// module serves every engine.
+// module serves every engine; code that files share goes into chunks of its
+// own, compiled once, which their bundles import.
 #pragma once
 
 #include <map>
@@ -20,7 +21,7 @@ namespace qv {
 // A module that the bundles of several test files share: a chunk of the
 // bundler's output, which they import by name.
 struct TestChunk {
-  std::string name;
+  std::string name;        // as the bundles import it: "qv-chunk:/" and its file name
   std::string outputPath;  // as the bundler names the output
   std::string code;        // compiled, or source text when it does not compile
   bool compiled = false;
