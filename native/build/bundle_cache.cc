@@ -1,5 +1,7 @@
 #include "build/bundle_cache.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -24,10 +26,22 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view kEntryFormat = "qv bundle 3";
+constexpr std::string_view kEntryFormat = "qv bundle 4";
 constexpr std::string_view kEntrySuffix = ".bundle";
 // Slots beyond this many are removed, the longest unwritten first.
 constexpr size_t kMaxEntries = 32;
+
+// The checksum of an entry's fields after it. An entry may hold engine
+// bytecode, which the engine trusts as it is; a damaged one must never reach it.
+std::string entryChecksum(std::string_view fields) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (!fields.empty()) {
+    uInt chunk = static_cast<uInt>(std::min<size_t>(fields.size(), 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(fields.data()), chunk);
+    fields.remove_prefix(chunk);
+  }
+  return std::to_string(crc);
+}
 
 // This very executable: the built-in modules and the plugin that serves
 // them are part of it, and a rebuilt qv may change them under one version.
@@ -129,9 +143,11 @@ std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
   if (!entry) return std::nullopt;
   std::string_view text = *entry;
   std::optional<std::string_view> format = takeField(text);
-  std::optional<std::string_view> key = format ? takeField(text) : std::nullopt;
+  std::optional<std::string_view> checksum = format ? takeField(text) : std::nullopt;
+  if (!checksum || *format != kEntryFormat || *checksum != entryChecksum(text)) return std::nullopt;
+  std::optional<std::string_view> key = takeField(text);
   std::optional<std::string_view> facts = key ? takeField(text) : std::nullopt;
-  if (!facts || *format != kEntryFormat || *key != key_) return std::nullopt;
+  if (!facts || *key != key_) return std::nullopt;
   std::vector<bundler::OutputFile> outputs;
   while (!text.empty()) {
     std::optional<std::string_view> name = takeField(text);
@@ -169,14 +185,17 @@ void BundleCache::keep(const InputFingerprint& fingerprint,
                        const std::vector<bundler::OutputFile>& outputs) const {
   std::string path = entryPath();
   if (platform::makeDirAll(directory_)) return;
+  std::string fields;
+  appendField(fields, key_);
+  appendField(fields, fingerprint.encode());
+  for (const bundler::OutputFile& output : outputs) {
+    appendField(fields, output.path);
+    appendField(fields, output.contents);
+  }
   std::string entry;
   appendField(entry, kEntryFormat);
-  appendField(entry, key_);
-  appendField(entry, fingerprint.encode());
-  for (const bundler::OutputFile& output : outputs) {
-    appendField(entry, output.path);
-    appendField(entry, output.contents);
-  }
+  appendField(entry, entryChecksum(fields));
+  entry += fields;
   if (publishFile(path, entry, ".bundle-")) return;
   prune(directory_);
 }

@@ -219,14 +219,16 @@ def test_builds_that_facts_cannot_vouch_for_are_not_kept(projects):
     assert project.entries() == kept
 
 
-@pytest.mark.parametrize("damage", ["truncated", "garbage", "empty"])
+@pytest.mark.parametrize("damage", ["truncated", "garbage", "empty", "altered"])
 def test_a_damaged_entry_is_a_miss(projects, damage):
     project = projects["corrupt"]
     [entry] = project.entries()
     path = project.cache / "qv-runtime" / "bundles" / entry
     data = path.read_bytes()
+    # "altered" keeps every field's length: only the checksum can tell.
+    assert b'"depA"' in data
     path.write_bytes({"truncated": data[:len(data) // 2], "garbage": b"12:qv bundle 2x" + data,
-                      "empty": b""}[damage])
+                      "empty": b"", "altered": data.replace(b'"depA"', b'"depX"')}[damage])
     result = project.run("app.ts")
     assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
 
