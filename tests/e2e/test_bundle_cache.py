@@ -165,13 +165,19 @@ def test_an_unchanged_rerun_runs_without_the_bundler(projects):
     assert not (project.cache / "qv-runtime" / "bin").exists()
 
 
-def test_stacks_keep_their_source_positions_when_the_bundle_comes_from_the_cache(projects):
-    project = projects["trace"]
+def cached_then_built(project, *args):
+    """Runs qv with args from the cache with no bundler at hand, then again
+    after the cache was emptied; returns both results."""
     shutil.rmtree(project.cache / "qv-runtime" / "bin")
-    cached = project.run("boom.ts")
+    cached = project.qv(*args)
     assert not (project.cache / "qv-runtime" / "bin").exists()
     shutil.rmtree(project.cache / "qv-runtime" / "bundles")
-    built = project.run("boom.ts")
+    return cached, project.qv(*args)
+
+
+def test_stacks_keep_their_source_positions_when_the_bundle_comes_from_the_cache(projects):
+    cached, built = cached_then_built(projects["trace"], "run", "boom.ts")
+    project = projects["trace"]
     d = project.dir
     assert (cached.returncode, cached.stdout, cached.stderr) == (
         1, "", f"qv: Error: boom\n    at fail ({d}/lib/fail.ts:2:19)\n"
@@ -250,12 +256,8 @@ def test_a_test_suite_from_the_cache_prints_what_a_new_build_prints(projects):
     # The cache keeps the suite's modules compiled, a module that files share
     # apart: stacks must still map to the sources, and functions keep their
     # source text.
+    cached, built = cached_then_built(projects["test-trace"], "test")
     project = projects["test-trace"]
-    shutil.rmtree(project.cache / "qv-runtime" / "bin")
-    cached = project.qv("test")
-    assert not (project.cache / "qv-runtime" / "bin").exists()
-    shutil.rmtree(project.cache / "qv-runtime" / "bundles")
-    built = project.qv("test")
     d = project.dir
     source = 'function check() {\n  fail("check");\n}\n'
     assert cached.stdout == ("a.test.ts\n  pass a util\nb.test.ts\n  pass b part\n"
