@@ -18,24 +18,20 @@ std::string moduleBytecode(JSContext* ctx, JSValueConst module) {
 }
 
 ModuleCompiler::ModuleCompiler() : rt_(newScriptRuntime()) {
-  if (rt_) ctx_ = JS_NewContext(rt_);
-}
-
-ModuleCompiler::~ModuleCompiler() {
-  if (ctx_) JS_FreeContext(ctx_);
-  if (rt_) JS_FreeRuntime(rt_);
+  if (rt_) ctx_.reset(JS_NewContext(rt_.get()));
 }
 
 std::optional<std::string> ModuleCompiler::compile(const std::string& name,
                                                    const std::string& source) {
   if (!ctx_) return std::nullopt;
-  JsValue module(ctx_, JS_Eval(ctx_, source.c_str(), source.size(), name.c_str(),
-                               JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY));
+  JSContext* ctx = ctx_.get();
+  JsValue module(ctx, JS_Eval(ctx, source.c_str(), source.size(), name.c_str(),
+                              JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY));
   if (module.isException()) {
-    JS_FreeValue(ctx_, JS_GetException(ctx_));
+    JS_FreeValue(ctx, JS_GetException(ctx));
     return std::nullopt;
   }
-  std::string bytecode = moduleBytecode(ctx_, module.get());
+  std::string bytecode = moduleBytecode(ctx, module.get());
   if (bytecode.empty()) return std::nullopt;
   return bytecode;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/runtime.h"
+
 namespace qv {
 
 // Bytecode of a compiled module, which must not have run yet; empty when it
@@ -17,17 +19,14 @@ std::string moduleBytecode(JSContext* ctx, JSValueConst module);
 class ModuleCompiler {
  public:
   ModuleCompiler();
-  ModuleCompiler(const ModuleCompiler&) = delete;
-  ModuleCompiler& operator=(const ModuleCompiler&) = delete;
-  ~ModuleCompiler();
 
   // The bytecode of source compiled as the module name; none when it does
   // not compile, for a session to compile it again and report why.
   std::optional<std::string> compile(const std::string& name, const std::string& source);
 
  private:
-  JSRuntime* rt_ = nullptr;
-  JSContext* ctx_ = nullptr;
+  RuntimeOwner rt_;  // declared first: the context is freed before it
+  ContextOwner ctx_;
 };
 
 }  // namespace qv

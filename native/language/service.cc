@@ -27,19 +27,12 @@ constexpr bool kChecksLeaks = false;
 constexpr bool kChecksLeaks = true;
 #endif
 
-struct RuntimeDeleter {
-  void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
-};
-struct ContextDeleter {
-  void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
-};
-
 // Everything one run builds: freed in reverse order of creation on every exit,
 // which is the script's value, the compiler's value, the context, the runtime;
 // or, when left to the process's exit, the two values only.
 struct Engine {
-  std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
-  std::unique_ptr<JSContext, ContextDeleter> ctx;
+  RuntimeOwner rt;
+  ContextOwner ctx;
   JsValue compiler;
   JsValue completion;
   bool leaveToExit = false;
