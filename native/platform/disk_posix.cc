@@ -26,16 +26,22 @@ class SystemDisk final : public Disk {
     std::vector<DirEntry> entries;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       std::string name = it->path().filename().string();
+      // The kind comes with the directory's listing where the file system
+      // gives it; only an entry without one is looked up.
       std::error_code statError;
-      fs::file_type type = it->symlink_status(statError).type();
+      EntryKind kind = EntryKind::other;
+      if (!it->is_symlink(statError) && !statError) {
+        if (it->is_directory(statError)) {
+          kind = EntryKind::directory;
+        } else if (!statError && it->is_regular_file(statError)) {
+          kind = EntryKind::regular;
+        }
+      }
       if (statError) {
         // An entry removed since the directory was read is simply gone.
         if (statError.value() == ENOENT) continue;
         return systemError("lstat", joinPath(dir, name), statError.value());
       }
-      EntryKind kind = type == fs::file_type::regular     ? EntryKind::regular
-                       : type == fs::file_type::directory ? EntryKind::directory
-                                                          : EntryKind::other;
       entries.push_back({std::move(name), kind});
     }
     if (ec) return systemError("read", dir, ec.value());
