@@ -166,17 +166,22 @@ BuildStart BundleCache::beginBuild() const {
 }
 
 void BundleCache::store(const bundler::BuildResult& result, const BuildStart& start) const {
-  if (std::optional<InputFingerprint> facts = fingerprint(result, start))
+  if (directory_.empty()) return;
+  std::optional<std::vector<bundler::MetafileInput>> inputs =
+      bundler::readMetafileInputs(result.metafile);
+  if (!inputs) return;
+  if (std::optional<InputFingerprint> facts = fingerprint(result, *inputs, start))
     keep(*facts, result.outputFiles);
 }
 
-std::optional<InputFingerprint> BundleCache::fingerprint(const bundler::BuildResult& result,
-                                                         const BuildStart& start) const {
+std::optional<InputFingerprint> BundleCache::fingerprint(
+    const bundler::BuildResult& result, const std::vector<bundler::MetafileInput>& inputs,
+    const BuildStart& start) const {
   if (directory_.empty() || !result.errors.empty() || !result.warnings.empty() ||
       result.outputFiles.empty())
     return std::nullopt;
   Result<InputFingerprint> facts =
-      InputFingerprint::record(result.metafile, workingDir_, served_, namedFiles_, start);
+      InputFingerprint::record(inputs, workingDir_, served_, namedFiles_, start);
   if (!facts) return std::nullopt;
   return std::move(*facts);
 }

@@ -14,6 +14,7 @@
 
 #include "build/input_fingerprint.h"
 #include "bundler/client.h"
+#include "bundler/metafile.h"
 
 namespace qv {
 
@@ -40,9 +41,10 @@ class BundleCache {
   void store(const bundler::BuildResult& result, const BuildStart& start) const;
 
   // store in two steps, for outputs made from the build's: the fingerprint
-  // of the build, taken as soon as it ends (nullopt when it may not be
-  // kept), then the outputs to keep under it.
+  // of the build, taken as soon as it ends from the inputs of its metafile
+  // (nullopt when it may not be kept), then the outputs to keep under it.
   std::optional<InputFingerprint> fingerprint(const bundler::BuildResult& result,
+                                              const std::vector<bundler::MetafileInput>& inputs,
                                               const BuildStart& start) const;
   void keep(const InputFingerprint& fingerprint,
             const std::vector<bundler::OutputFile>& outputs) const;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -124,21 +123,13 @@ class Recorder {
   Recorder(std::string workingDir, const ServedModules& served)
       : workingDir_(std::move(workingDir)), served_(served) {}
 
-  MaybeError recordMetafile(std::string_view metafile) {
-    std::optional<nlohmann::json> inputs = bundler::metafileInputs(metafile);
-    if (!inputs) return Error("unreadable build metadata");
-    try {
-      for (const auto& [name, input] : inputs->items()) {
-        std::optional<std::string> importerDir;
-        if (auto err = recordInput(name, importerDir)) return err;
-        if (!input.contains("imports")) continue;
-        for (const nlohmann::json& import : input["imports"]) {
-          if (auto err = recordImport(import, importerDir)) return err;
-        }
+  MaybeError recordInputs(const std::vector<bundler::MetafileInput>& inputs) {
+    for (const bundler::MetafileInput& input : inputs) {
+      std::optional<std::string> importerDir;
+      if (auto err = recordInput(input.name, importerDir)) return err;
+      for (const bundler::MetafileImport& import : input.imports) {
+        if (auto err = recordImport(import, importerDir)) return err;
       }
-    } catch (const nlohmann::json::exception&) {
-      // A member of another type than the bundler writes.
-      return Error("unreadable build metadata");
     }
     return refusal_;
   }
@@ -236,19 +227,17 @@ class Recorder {
     return std::nullopt;
   }
 
-  MaybeError recordImport(const nlohmann::json& import,
+  MaybeError recordImport(const bundler::MetafileImport& import,
                           const std::optional<std::string>& importerDir) {
-    if (!import.is_object()) return Error("unreadable build metadata");
-    std::string target = import.value("path", "");
-    if (import.value("external", false)) {
+    const std::string& target = import.path;
+    if (import.external) {
       if (served_.imports.count(target)) return std::nullopt;
       return Error("an external import");
     }
     if (served_.inputs.count(target)) return std::nullopt;
     // Imports found by a pattern have no specifier of their own.
-    if (!import.contains("original") || !import["original"].is_string())
-      return Error("an import without a specifier");
-    std::string specifier = import["original"];
+    if (!import.original) return Error("an import without a specifier");
+    const std::string& specifier = *import.original;
     if (!importerDir) return Error("an import of a built-in module: " + specifier);
     if (specifier.find_first_of("?#*") != std::string::npos)
       return Error("an import resolved by rules not followed: " + specifier);
@@ -351,9 +340,19 @@ Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
                                                   const ServedModules& served,
                                                   const std::vector<std::string>& namedFiles,
                                                   const BuildStart& start) {
+  std::optional<std::vector<bundler::MetafileInput>> inputs = bundler::readMetafileInputs(metafile);
+  if (!inputs) return Error("unreadable build metadata");
+  return record(*inputs, workingDir, served, namedFiles, start);
+}
+
+Result<InputFingerprint> InputFingerprint::record(const std::vector<bundler::MetafileInput>& inputs,
+                                                  const std::string& workingDir,
+                                                  const ServedModules& served,
+                                                  const std::vector<std::string>& namedFiles,
+                                                  const BuildStart& start) {
   Recorder recorder(workingDir, served);
   for (const std::string& path : namedFiles) recorder.recordNamedFile(path);
-  if (auto err = recorder.recordMetafile(metafile)) return *err;
+  if (auto err = recorder.recordInputs(inputs)) return *err;
   if (auto err = recorder.checkSettled(start.timeNs - kSettledNs)) return *err;
   if (auto err = recorder.checkUnchanged(start.facts)) return *err;
   InputFingerprint fingerprint;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "bundler/metafile.h"
 
 namespace qv {
 
@@ -75,6 +76,11 @@ class InputFingerprint {
   // build may have seen the old state and the facts the new).
   static Result<InputFingerprint> record(std::string_view metafile, const std::string& workingDir,
                                          const ServedModules& served,
+                                         const std::vector<std::string>& namedFiles,
+                                         const BuildStart& start);
+  // The same from the metafile's inputs, read already.
+  static Result<InputFingerprint> record(const std::vector<bundler::MetafileInput>& inputs,
+                                         const std::string& workingDir, const ServedModules& served,
                                          const std::vector<std::string>& namedFiles,
                                          const BuildStart& start);
 

@@ -35,22 +35,15 @@ constexpr std::string_view kChunkPrefix = "qv-chunk:";
 // The cache keeps, for each entry, the module compiled and its bundle's source map.
 std::string mapName(const std::string& output) { return output + ".map"; }
 
-// Whether a file of a build (by its metadata) requires "qv:test" rather than
-// importing it: a require needs the module bundled in.
-bool requiresTestModule(std::string_view metafile) {
-  std::optional<nlohmann::json> inputs = bundler::metafileInputs(metafile);
-  if (!inputs) return true;
-  try {
-    for (const auto& [name, input] : inputs->items()) {
-      if (!input.contains("imports")) continue;
-      for (const nlohmann::json& import : input["imports"]) {
-        if (import.value("path", std::string()) != kTestModule) continue;
-        std::string kind = import.value("kind", std::string());
-        if (kind != "import-statement" && kind != "dynamic-import") return true;
-      }
+// Whether a file of a build (by its metadata's inputs) requires "qv:test"
+// rather than importing it: a require needs the module bundled in.
+bool requiresTestModule(const std::vector<bundler::MetafileInput>& inputs) {
+  for (const bundler::MetafileInput& input : inputs) {
+    for (const bundler::MetafileImport& import : input.imports) {
+      if (import.path == kTestModule && import.kind != "import-statement" &&
+          import.kind != "dynamic-import")
+        return true;
     }
-  } catch (const nlohmann::json::exception&) {
-    return true;  // a member of another type than the bundler writes
   }
   return false;
 }
@@ -133,8 +126,11 @@ void TestBatch::bundleGroup(Group& group) {
       std::jthread loadDigests([] { (void)sha256Hex(""); });
       return bundler::build(options);
     }();
-    if (!result || !result->errors.empty() || requiresTestModule(result->metafile)) return;
-    fingerprint = cache.fingerprint(*result, buildStart);
+    if (!result || !result->errors.empty()) return;
+    std::optional<std::vector<bundler::MetafileInput>> inputs =
+        bundler::readMetafileInputs(result->metafile);
+    if (!inputs || requiresTestModule(*inputs)) return;
+    fingerprint = cache.fingerprint(*result, *inputs, buildStart);
     files = std::move(result->outputFiles);
   }
 

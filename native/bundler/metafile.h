@@ -1,15 +1,34 @@
 // The bundler's metadata of a build (its metafile), as far as qv reads it.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::bundler {
 
-// The "inputs" object of a metafile: each input's name (relative to the
-// build's working directory, absolute, or a built-in module's) mapped to its
-// record, which lists its "imports". nullopt when the text is no metafile.
-std::optional<nlohmann::json> metafileInputs(std::string_view metafile);
+// One import of an input: the input it resolved to (or the import path,
+// when external), how it imports, and the specifier as written.
+struct MetafileImport {
+  std::string path;
+  std::string kind;
+  bool external = false;
+  std::optional<std::string> original;  // none: no specifier of its own
+};
+
+// An input by its name (relative to the build's working directory, absolute,
+// or a built-in module's), with its imports.
+struct MetafileInput {
+  std::string name;
+  std::vector<MetafileImport> imports;
+};
+
+// The inputs of a metafile, in its order. nullopt when the text is no
+// metafile, or when a member that qv reads ("path", "external" or an import
+// record itself) has another type than the bundler writes. The metafile is
+// read as it streams past, without a document of it: it names every input
+// and every output, and qv reads only the imports.
+std::optional<std::vector<MetafileInput>> readMetafileInputs(std::string_view metafile);
 
 }  // namespace qv::bundler

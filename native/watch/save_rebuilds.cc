@@ -37,12 +37,12 @@ Result<std::unique_ptr<SaveRebuilds>> SaveRebuilds::start(std::string workingDir
 SaveRebuilds::~SaveRebuilds() { stop(); }
 
 void SaveRebuilds::follow(const std::string& metafile) {
-  std::optional<nlohmann::json> names = bundler::metafileInputs(metafile);
-  if (!names) return;
+  std::optional<std::vector<bundler::MetafileInput>> read = bundler::readMetafileInputs(metafile);
+  if (!read) return;
   std::map<std::string, Input> inputs;
-  for (const auto& [name, record] : names->items()) {
-    if (!builtinInputs_.count(name))  // a built-in module has no file
-      inputs.emplace(resolvePath(workingDir_, name), Input{name, std::nullopt});
+  for (const bundler::MetafileInput& input : *read) {
+    if (!builtinInputs_.count(input.name))  // a built-in module has no file
+      inputs.emplace(resolvePath(workingDir_, input.name), Input{input.name, std::nullopt});
   }
   std::vector<std::string> paths;
   {
