@@ -81,6 +81,18 @@ JSValue hostReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_TRUE;
 }
 
+// replyAtOnce(id, value) → like reply, but only where reading value now
+// instead of after awaiting it is the same to the script: no job waits to run
+// first and awaiting value would look up nothing in it.
+JSValue hostReplyAtOnce(JSContext* ctx, JSValueConst thisValue, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  if (JS_IsJobPending(JS_GetRuntime(ctx)) || !host.plainReplies_ ||
+      !host.plainReplies_->awaitsAsItIs(argv[1])) {
+    return JS_FALSE;
+  }
+  return hostReply(ctx, thisValue, argv);
+}
+
 namespace {
 
 JSValue hostClose(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -118,6 +130,7 @@ void HttpHost::bind(JSValueConst hostObject) {
   qv::bind(ctx, hostObject, "close", 1, hostClose);
   qv::bind(ctx, hostObject, "respond", 2, hostRespond);
   qv::bind(ctx, hostObject, "reply", 2, hostReply);
+  qv::bind(ctx, hostObject, "replyAtOnce", 2, hostReplyAtOnce);
   plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
 }
 

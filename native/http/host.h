@@ -49,8 +49,9 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   // Whether a listener is open, a request is still pending or a fetch is in flight.
   bool busy() const;
 
-  // Installs the host functions listen (2 arguments), close (1), respond (2)
-  // and reply (2), respond's shortcut for plain reply objects.
+  // Installs the host functions listen (2 arguments), close (1), respond (2),
+  // reply (2), respond's shortcut for plain reply objects, and replyAtOnce (2),
+  // reply for a handler's result not yet awaited.
   void bind(JSValueConst hostObject);
 
   // Raises done, then closes every listener, ignoring errors, ends every
@@ -60,6 +61,7 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
  private:
   friend JSValue hostListen(JSContext*, JSValueConst, JSValueConst*);
   friend JSValue hostReply(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostReplyAtOnce(JSContext*, JSValueConst, JSValueConst*);
 
   // The steps that the server hands to the engine thread.
   EventQueue& eventQueue() override { return events; }

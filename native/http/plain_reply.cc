@@ -57,6 +57,7 @@ PlainReplyReader::PlainReplyReader(JSContext* ctx)
     : ctx_(ctx),
       stringify_(JS_UNDEFINED),
       toJson_(JS_NewAtom(ctx, "toJSON")),
+      then_(JS_NewAtom(ctx, "then")),
       json_(JS_NewAtom(ctx, "JSON")),
       stringifyName_(JS_NewAtom(ctx, "stringify")),
       status_(JS_NewAtom(ctx, "status")),
@@ -72,6 +73,7 @@ PlainReplyReader::PlainReplyReader(JSContext* ctx)
 PlainReplyReader::~PlainReplyReader() {
   JS_FreeValue(ctx_, stringify_);
   JS_FreeAtom(ctx_, toJson_);
+  JS_FreeAtom(ctx_, then_);
   JS_FreeAtom(ctx_, json_);
   JS_FreeAtom(ctx_, stringifyName_);
   JS_FreeAtom(ctx_, status_);
@@ -89,13 +91,20 @@ bool PlainReplyReader::stringifyIsOwn() {
 }
 
 bool PlainReplyReader::isPlainObject(JSValueConst value) {
-  if (JS_GetClassID(value) != objectClass_) return false;
   // JSON.stringify looks up toJSON along the whole chain.
+  return JS_GetClassID(value) == objectClass_ && chainLacks(value, toJson_);
+}
+
+bool PlainReplyReader::awaitsAsItIs(JSValueConst value) {
+  return JS_IsObject(value) && chainLacks(value, then_);
+}
+
+bool PlainReplyReader::chainLacks(JSValueConst value, JSAtom name) {
   JsValue current(ctx_, JS_DupValue(ctx_, value));
   while (JS_IsObject(current.get())) {
     if (JS_IsProxy(current.get())) return false;
     JSPropertyDescriptor desc;
-    int found = JS_GetOwnProperty(ctx_, &desc, current.get(), toJson_);
+    int found = JS_GetOwnProperty(ctx_, &desc, current.get(), name);
     if (found < 0) return false;
     if (found > 0) {
       JS_FreeValue(ctx_, desc.value);

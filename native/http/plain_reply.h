@@ -29,10 +29,18 @@ class PlainReplyReader {
   // the JSON path then gives the same outcome and the same error as before.
   std::optional<WebResponse> read(JSValueConst value);
 
+  // Whether awaiting value would give value itself without looking up
+  // anything that script code could see or change: an object with no "then"
+  // along its prototype chain and no proxy on it.
+  bool awaitsAsItIs(JSValueConst value);
+
  private:
   enum class Member { Status, Headers, Body, Other };
 
   bool isPlainObject(JSValueConst value);
+  // Whether no object along value's prototype chain has an own property
+  // name, found without running script code; false for a proxy on the chain.
+  bool chainLacks(JSValueConst value, JSAtom name);
   bool stringifyIsOwn();
   // Which member of a reply a property name is, without regard to case.
   Member memberOf(JSAtom name);
@@ -40,7 +48,7 @@ class PlainReplyReader {
   JSContext* ctx_;
   JSValue stringify_;
   JSClassID objectClass_;
-  JSAtom toJson_, json_, stringifyName_, status_, headers_, body_;
+  JSAtom toJson_, then_, json_, stringifyName_, status_, headers_, body_;
 };
 
 }  // namespace qv

@@ -81,16 +81,33 @@
     fetchSettled(id, response) {
       load("fetch").settle(id, response);
     },
-    async dispatch(server, id, request) {
+    dispatch(server, id, request) {
       try {
         const handler = routes.get(server);
-        const result = await handler(request);
-        if (host.reply(id, result)) return; // a plain reply, read directly
+        const handlerReply = handler(request);
+        // A plain reply is read at once when awaiting it could change nothing.
+        if (host.replyAtOnce(id, handlerReply)) return;
+        return this.settle(id, handlerReply);
+      } catch (error) {
+        return this.fail(id, error);
+      }
+    },
+    // What the handler returned, once awaited: read directly when it is a
+    // plain reply, otherwise through its JSON text.
+    async settle(id, handlerReply) {
+      try {
+        const result = await handlerReply;
+        if (host.reply(id, result)) return;
         host.respond(id, JSON.stringify(result));
       } catch (error) {
-        console.error(error);
-        host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+        this.fail(id, error);
       }
+    },
+    // A handler that failed gets a 500 reply and its error goes to stderr.
+    // Async, so that an error thrown here becomes a rejected promise.
+    async fail(id, error) {
+      console.error(error);
+      host.respond(id, '{"status":500,"body":"Internal Server Error"}');
     },
   };
 })();

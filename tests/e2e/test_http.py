@@ -353,3 +353,37 @@ setTimeout(() => server.close(), 20000);
             assert header(headers, "X-A") == ["1"] and header(headers, "X-B") == [""]
         if path == "/later":
             assert header(headers, "A") == ["1"] and header(headers, "B") == ["2"]
+
+
+def test_a_handlers_result_is_read_as_if_awaited(serve):
+    """A reply is read after the jobs the handler queued, a thenable is followed,
+    a "then" getter runs once, and output keeps its order either way."""
+    script = serve(r"""
+const replies = {
+  "/job": () => { const r = { status: 200, body: "a" }; Promise.resolve().then(() => { r.status = 207; console.log("job"); }); return r; },
+  "/thenable": () => ({ status: 200, then(resolve) { console.log("then"); resolve({ status: 201, body: "t" }); } }),
+  "/then-data": () => ({ status: 202, body: "d", then: 1 }),
+  "/then-getter": () => {
+    Object.defineProperty(Object.prototype, "then", { get() { console.log("getter"); }, configurable: true });
+    return { status: 203, body: "g" };
+  },
+  "/then-getter-end": () => { delete Object.prototype.then; return { status: 200, body: "e" }; },
+  "/tojson": () => {
+    Promise.resolve().then(() => console.log("job before toJSON"));
+    return { toJSON() { console.log("toJSON"); return { status: 204 }; } };
+  },
+  "/plain": () => { console.log("plain"); return { status: 200, body: "p" }; },
+  "/close": () => { server.close(); return { status: 200 }; },
+};
+const server = QV.listen("127.0.0.1", 0, (req) => replies[req.path]());
+console.log(server.port);
+""")
+    cases = [("/job", 207, b"a"), ("/thenable", 201, b"t"), ("/then-data", 202, b"d"),
+             ("/then-getter", 203, b"g"), ("/then-getter-end", 200, b"e"), ("/tojson", 204, b""),
+             ("/plain", 200, b"p"), ("/close", 200, b"")]
+    for path, want_status, want_body in cases:
+        status, _, body = script.request("GET", path)
+        assert (status, body) == (want_status, want_body), path
+    code, out, err = script.finish()
+    assert (code, err) == (0, "")
+    assert out.split() == ["job", "then", "getter", "job", "before", "toJSON", "toJSON", "plain"]
