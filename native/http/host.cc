@@ -1,7 +1,6 @@
 #include "http/host.h"
 
 #include "engine/value.h"
-#include "http/request_object.h"
 #include "web/fetch_client.h"
 
 namespace qv {
@@ -20,6 +19,7 @@ bool HttpHost::busy() const {
 
 void HttpHost::shutdown() {
   plainReplies_.reset();  // while the context exists
+  requestObjects_.reset();
   events.close();
   fetches.reset();
   for (auto& [id, slot] : pending) slot->abandon();
@@ -36,7 +36,8 @@ void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptReque
   pending[requestId] = std::move(slot);
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
-  JsValue request(ctx, newRequestObject(ctx, fields));
+  JsValue request(ctx,
+                  requestObjects_ ? requestObjects_->make(fields) : newRequestObject(ctx, fields));
   JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, "dispatch"));
   JSValueConst args[] = {server.get(), id.get(), request.get()};
   JsValue result(ctx, request.isException() || method.isException()
@@ -132,6 +133,7 @@ void HttpHost::bind(JSValueConst hostObject) {
   qv::bind(ctx, hostObject, "reply", 2, hostReply);
   qv::bind(ctx, hostObject, "replyAtOnce", 2, hostReplyAtOnce);
   plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
+  requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
 }
 
 }  // namespace qv

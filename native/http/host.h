@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "engine/event_queue.h"
 #include "http/plain_reply.h"
+#include "http/request_object.h"
 #include "http/server.h"
 
 namespace qv {
@@ -70,8 +71,9 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   void cleanUp(int64_t requestId) override { pending.erase(requestId); }
   void fail(Error error) override;
 
-  std::unique_ptr<HttpServer> server_;              // made by the first listen
-  std::unique_ptr<PlainReplyReader> plainReplies_;  // from bind until shutdown
+  std::unique_ptr<HttpServer> server_;                  // made by the first listen
+  std::unique_ptr<PlainReplyReader> plainReplies_;      // from bind until shutdown
+  std::unique_ptr<RequestObjectMaker> requestObjects_;  // from bind until shutdown
 };
 
 }  // namespace qv

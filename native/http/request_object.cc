@@ -11,6 +11,11 @@ JSValue newText(JSContext* ctx, const std::string& text) {
 }
 
 // Defines object[name] = value, taking value. False when the engine fails.
+bool define(JSContext* ctx, JSValueConst object, JSAtom name, JSValue value) {
+  if (JS_IsException(value)) return false;
+  return JS_DefinePropertyValue(ctx, object, name, value, JS_PROP_C_W_E) >= 0;
+}
+
 bool define(JSContext* ctx, JSValueConst object, const std::string& name, JSValue value) {
   if (JS_IsException(value)) return false;
   JSAtom atom = JS_NewAtomLen(ctx, name.data(), name.size());
@@ -18,9 +23,9 @@ bool define(JSContext* ctx, JSValueConst object, const std::string& name, JSValu
     JS_FreeValue(ctx, value);
     return false;
   }
-  int defined = JS_DefinePropertyValue(ctx, object, atom, value, JS_PROP_C_W_E);
+  bool defined = define(ctx, object, atom, value);
   JS_FreeAtom(ctx, atom);
-  return defined >= 0;
+  return defined;
 }
 
 JSValue newGroups(JSContext* ctx, const TextGroups& groups) {
@@ -44,13 +49,29 @@ JSValue newGroups(JSContext* ctx, const TextGroups& groups) {
 }  // namespace
 
 JSValue newRequestObject(JSContext* ctx, const ScriptRequest& request) {
-  JsValue object(ctx, JS_NewObject(ctx));
+  return RequestObjectMaker(ctx).make(request);
+}
+
+RequestObjectMaker::RequestObjectMaker(JSContext* ctx)
+    : ctx_(ctx),
+      body_(JS_NewAtom(ctx, "body")),
+      headers_(JS_NewAtom(ctx, "headers")),
+      method_(JS_NewAtom(ctx, "method")),
+      path_(JS_NewAtom(ctx, "path")),
+      query_(JS_NewAtom(ctx, "query")) {}
+
+RequestObjectMaker::~RequestObjectMaker() {
+  for (JSAtom atom : {body_, headers_, method_, path_, query_}) JS_FreeAtom(ctx_, atom);
+}
+
+JSValue RequestObjectMaker::make(const ScriptRequest& request) {
+  JsValue object(ctx_, JS_NewObject(ctx_));
   if (object.isException() ||  //
-      !define(ctx, object.get(), "body", newText(ctx, request.body)) ||
-      !define(ctx, object.get(), "headers", newGroups(ctx, request.headers)) ||
-      !define(ctx, object.get(), "method", newText(ctx, request.method)) ||
-      !define(ctx, object.get(), "path", newText(ctx, request.path)) ||
-      !define(ctx, object.get(), "query", newGroups(ctx, request.query))) {
+      !define(ctx_, object.get(), body_, newText(ctx_, request.body)) ||
+      !define(ctx_, object.get(), headers_, newGroups(ctx_, request.headers)) ||
+      !define(ctx_, object.get(), method_, newText(ctx_, request.method)) ||
+      !define(ctx_, object.get(), path_, newText(ctx_, request.path)) ||
+      !define(ctx_, object.get(), query_, newGroups(ctx_, request.query))) {
     return JS_EXCEPTION;
   }
   return object.release();

@@ -13,4 +13,21 @@ namespace qv {
 // JS_EXCEPTION when the engine runs out of memory.
 JSValue newRequestObject(JSContext* ctx, const ScriptRequest& request);
 
+// Makes request objects as newRequestObject does, with the names of their
+// five members made into atoms once. Lives on the engine thread and must be
+// destroyed before the context is freed.
+class RequestObjectMaker {
+ public:
+  explicit RequestObjectMaker(JSContext* ctx);
+  RequestObjectMaker(const RequestObjectMaker&) = delete;
+  RequestObjectMaker& operator=(const RequestObjectMaker&) = delete;
+  ~RequestObjectMaker();
+
+  JSValue make(const ScriptRequest& request);
+
+ private:
+  JSContext* ctx_;
+  JSAtom body_, headers_, method_, path_, query_;
+};
+
 }  // namespace qv
