@@ -80,12 +80,16 @@ void Service::endShared() {
   shared.ended.push_back(std::move(shared.service));
 }
 
-void Service::end() {
+void Service::end(bool destroying) {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  child_->kill();
+  if (destroying && collector_ == Collector::kOneShot) {
+    child_->abandon();
+  } else {
+    child_->kill();
+  }
 }
 
 Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collector collector) {
@@ -94,10 +98,11 @@ Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collect
       path, {path, versionFlag, "--ping"},
       {.pipeStdin = true, .pipeStdout = true, .pipeStderr = true}, collectorEnvironment(collector));
   if (!child) return Error::wrap("start esbuild", child.error());
-  return std::unique_ptr<Service>(new Service(std::move(*child)));
+  return std::unique_ptr<Service>(new Service(std::move(*child), collector));
 }
 
-Service::Service(std::unique_ptr<platform::ChildProcess> child) : child_(std::move(child)) {
+Service::Service(std::unique_ptr<platform::ChildProcess> child, Collector collector)
+    : child_(std::move(child)), collector_(collector) {
   stderrReader_ = std::thread([this] { stderrLoop(); });
   reader_ = std::thread([this] { readLoop(); });
   callbacks_ = std::thread([this] { callbackLoop(); });
@@ -105,7 +110,7 @@ Service::Service(std::unique_ptr<platform::ChildProcess> child) : child_(std::mo
 
 Service::~Service() {
   // The service does not end on its own while a context is open; end it now.
-  end();
+  end(true);
   reader_.join();
   changed_.notify_all();
   callbacks_.join();

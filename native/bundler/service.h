@@ -51,7 +51,7 @@ class Service {
 
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
-  // Kills the service process and joins both threads. Handlers still blocked
+  // Ends the service process and joins the threads. Handlers still blocked
   // on the callback thread must be released first by their owners.
   ~Service();
 
@@ -68,13 +68,17 @@ class Service {
   void unregisterBuild(int32_t key);
 
  private:
-  explicit Service(std::unique_ptr<platform::ChildProcess> child);
+  Service(std::unique_ptr<platform::ChildProcess> child, Collector collector);
 
   // The shared service, started with collector on first use.
   static Result<Service*> sharedWith(Collector collector);
 
   // Kills the service process; the reader reaps it and fails waiting calls.
-  void end();
+  // A one-shot command's service that is destroyed (at the command's end) is
+  // abandoned instead: nothing waits while the system takes it down (a
+  // build's output is complete before its response). Watch mode's, which
+  // lives as long as the command, ends before the command does.
+  void end(bool destroying = false);
 
   void readLoop();
   void callbackLoop();
@@ -97,6 +101,7 @@ class Service {
   };
 
   std::unique_ptr<platform::ChildProcess> child_;
+  Collector collector_;
   std::mutex writeMutex_;    // one packet at a time on the service's input
   bool sawVersion_ = false;  // used by the reader thread only
 

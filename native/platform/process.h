@@ -18,8 +18,8 @@ namespace qv::platform {
 // process (close-on-exec on our side); standard input may instead read a
 // given text; the others are inherited, as are the working directory and the
 // environment. Destroying
-// the object kills the child if it still runs and reaps it. kill() and wait()
-// may be called from different threads.
+// the object kills the child if it still runs and reaps it (see abandon()).
+// kill(), abandon() and wait() may be called from different threads.
 class ChildProcess {
  public:
   struct Stdio {
@@ -48,20 +48,36 @@ class ChildProcess {
 
   // Ends the child at once; does nothing after it has been reaped.
   void kill();
+  // Ends the child at once when how it ends is of no more interest, so that
+  // nothing waits while the system takes it down: reads in progress and later
+  // ones return what it has written already and then its end, and wait() and
+  // the destructor reap it only if it has ended by then (else the system
+  // does, once this process has ended).
+  void abandon();
   // Waits for the child to end and reaps it. A nonzero exit gives
-  // "exit status N", death by a signal "signal: killed" and the like.
+  // "exit status N", death by a signal "signal: killed" and the like (an
+  // abandoned child still going down: "signal: killed").
   MaybeError wait();
 
  private:
-  ChildProcess(pid_t pid, int stdinFd, int stdoutFd, int stderrFd)
-      : pid_(pid), stdin_(stdinFd), stdout_(stdoutFd), stderr_(stderrFd) {}
+  ChildProcess(pid_t pid, int stdinFd, int stdoutFd, int stderrFd, int abandonedFd)
+      : pid_(pid),
+        stdin_(stdinFd),
+        stdout_(stdoutFd),
+        stderr_(stderrFd),
+        abandonedFd_(abandonedFd) {}
+
+  // Reads from fd until the child is abandoned and nothing is left.
+  Result<size_t> read(int fd, char* buffer, size_t size, std::string_view name);
 
   pid_t pid_;
   int stdin_;
   int stdout_;
   int stderr_;
-  std::mutex mutex_;  // guards reaped_ and result_ against kill() racing the reaping
+  int abandonedFd_;   // readable once abandoned
+  std::mutex mutex_;  // guards the fields below against kill() racing the reaping
   bool reaped_ = false;
+  bool abandoned_ = false;
   MaybeError result_;
 };
 

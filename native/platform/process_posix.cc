@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,13 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
   // system may grant less, which only costs time.
   if (stdio.pipeStdout) ::fcntl(outPipe[0], F_SETPIPE_SZ, kLargePipe);
 
+  int abandoned = ::eventfd(0, EFD_CLOEXEC);
+  if (abandoned < 0) {
+    int err = errno;
+    closeAll();
+    return systemError("eventfd", err);
+  }
+
   SpawnSetup setup;
   // dup2 onto 0, 1 and 2 clears close-on-exec for the child's copies only.
   if (inPipe[0] >= 0) posix_spawn_file_actions_adddup2(&setup.actions, inPipe[0], 0);
@@ -144,9 +153,11 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
   closeFd(errPipe[1]);
   if (rc != 0) {
     closeAll();
+    closeFd(abandoned);
     return systemError("fork/exec", path, rc);
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, inPipe[1], outPipe[0], errPipe[0]));
+  return std::unique_ptr<ChildProcess>(
+      new ChildProcess(pid, inPipe[1], outPipe[0], errPipe[0], abandoned));
 }
 
 ChildProcess::~ChildProcess() {
@@ -155,28 +166,33 @@ ChildProcess::~ChildProcess() {
   closeFd(stderr_);
   kill();
   wait();
+  closeFd(abandonedFd_);
 }
 
 MaybeError ChildProcess::writeStdin(std::string_view data) { return writeAll(stdin_, data, "|0"); }
 
-namespace {
-
-Result<size_t> readPipe(int fd, char* buffer, size_t size, std::string_view name) {
+Result<size_t> ChildProcess::read(int fd, char* buffer, size_t size, std::string_view name) {
+  if (fd < 0) return systemError("read", name, EBADF);
   for (;;) {
+    pollfd ready[2] = {{fd, POLLIN, 0}, {abandonedFd_, POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return systemError("poll", name, errno);
+    }
+    // What the child wrote before it was abandoned is still read.
+    if (ready[0].revents == 0) return 0;
     ssize_t n = ::read(fd, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return systemError("read", name, errno);
   }
 }
 
-}  // namespace
-
 Result<size_t> ChildProcess::readStdout(char* buffer, size_t size) {
-  return readPipe(stdout_, buffer, size, "|1");
+  return read(stdout_, buffer, size, "|1");
 }
 
 Result<size_t> ChildProcess::readStderr(char* buffer, size_t size) {
-  return readPipe(stderr_, buffer, size, "|2");
+  return read(stderr_, buffer, size, "|2");
 }
 
 void ChildProcess::kill() {
@@ -184,7 +200,26 @@ void ChildProcess::kill() {
   if (!reaped_) ::kill(pid_, SIGKILL);
 }
 
+void ChildProcess::abandon() {
+  std::lock_guard lock(mutex_);
+  if (!reaped_) ::kill(pid_, SIGKILL);
+  abandoned_ = true;
+  uint64_t one = 1;
+  (void)!::write(abandonedFd_, &one, sizeof one);
+}
+
 MaybeError ChildProcess::wait() {
+  {
+    std::lock_guard lock(mutex_);
+    if (abandoned_ && !reaped_) {
+      int status = 0;
+      // Killed and maybe still going down: not waited for.
+      if (::waitpid(pid_, &status, WNOHANG) != pid_) return describeExit(SIGKILL);
+      reaped_ = true;
+      result_ = describeExit(status);
+    }
+    if (reaped_) return result_;
+  }
   // Wait without reaping first, so that kill() never signals a reused pid.
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&

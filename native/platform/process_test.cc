@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <string>
@@ -70,6 +71,27 @@ TEST(ChildProcessTest, KillEndsAChildThatAnotherThreadWaitsFor) {
   EXPECT_EQ(result->text(), "signal: killed");
   (*child)->kill();  // after the reaping: nothing to signal
   EXPECT_EQ((*child)->wait()->text(), "signal: killed");
+}
+
+TEST(ChildProcessTest, AnAbandonedChildIsNotWaitedFor) {
+  // The child's own child keeps the output pipe open after the child is
+  // gone, so reads that waited for the pipe's end would wait for it too.
+  auto child =
+      ChildProcess::start("/bin/sh", {"sh", "-c", "sleep 60 & printf written; echo $! >&2; wait"},
+                          {.pipeStdout = true, .pipeStderr = true});
+  ASSERT_TRUE(child.ok()) << child.error().text();
+  std::string grandchild;
+  for (char c = 0;;) {
+    auto n = (*child)->readStderr(&c, 1);
+    if (!n || *n == 0 || c == '\n') break;
+    grandchild += c;
+  }
+  ASSERT_FALSE(grandchild.empty());
+  (*child)->abandon();
+  // What was written before is still read, then the end.
+  EXPECT_EQ(outputOf(**child), "written");
+  EXPECT_EQ((*child)->wait()->text(), "signal: killed");
+  ::kill(std::stoi(grandchild), SIGKILL);
 }
 
 }  // namespace
