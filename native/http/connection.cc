@@ -381,17 +381,36 @@ void Connection::onSlot() {
   }
   if (stage_ != Stage::Waiting) return;
   if (std::optional<WebResponse> reply = exchange_->slot->take()) {
-    finish(scriptResponse(std::move(*reply), exchange_->context));
+    answer(std::move(*reply));
   } else if (exchange_->slot->abandoned()) {
     ended_ = true;
     finish(plainResponse(503, "Service unavailable", exchange_->context));
   }
 }
 
-void Connection::finish(std::optional<HttpResponse> response) {
+void Connection::answer(WebResponse reply) {
+  ReplyContext context = exchange_->context;
+  if (ended_) context.keepAlive = false;
+  std::optional<std::string_view> tail = renderSimpleReply(reply, context, output_);
+  if (!tail) {
+    finish(scriptResponse(std::move(reply), exchange_->context));
+    return;
+  }
+  endExchange();
+  stage_ = Stage::Writing;
+  exchange_->keepAlive = context.keepAlive;
+  exchange_->response.body() = std::move(reply.body);
+  send(*tail);
+}
+
+void Connection::endExchange() {
   ++exchangeSeq_;
   replyDeadline_.clear();
   exchange_->slot.reset();
+}
+
+void Connection::finish(std::optional<HttpResponse> response) {
+  endExchange();
   if (!response) {
     if (exchange_->dispatched) server_.cleanUp(exchange_->requestId);
     closeSocket();
@@ -405,8 +424,11 @@ void Connection::write(HttpResponse response) {
   if (ended_) response.keep_alive(false);
   exchange_->keepAlive = response.keep_alive();
   exchange_->response = std::move(response);
+  send(renderHead(exchange_->response, output_));
+}
+
+void Connection::send(std::string_view tail) {
   // The body goes to the socket from where it lies, between head and tail.
-  std::string_view tail = renderHead(exchange_->response, output_);
   std::array<net::const_buffer, 3> buffers{net::buffer(output_),
                                            net::buffer(exchange_->response.body()),
                                            net::buffer(tail.data(), tail.size())};

@@ -118,10 +118,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onDeadline();
   void onClientGone();
   void onSlot();
+  // Ends the exchange with the script's reply: written straight from reply
+  // when it is simple, else as finish writes a response.
+  void answer(WebResponse reply);
+  // Makes late callbacks of the exchange stale and stops its reply deadline.
+  void endExchange();
   // Ends the exchange: writes response (if any), hands over the clean-up
   // step when the script had the request, then serves on or closes.
   void finish(std::optional<HttpResponse> response);
   void write(HttpResponse response);
+  // Writes the head in output_, the body of exchange_->response and tail.
+  void send(std::string_view tail);
   // Writes a host reply and closes the connection, lingering for input.
   void replyAndClose(unsigned status, std::string_view message);
   void lingerAndClose();

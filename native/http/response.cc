@@ -1,8 +1,11 @@
 #include "http/response.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "http/mime_sniff.h"
 
@@ -28,12 +31,21 @@ const std::string& httpDate() {
   return cachedText;
 }
 
+// The reason phrase of a status, and whether it is the usual one.
+std::pair<std::string, bool> reasonPhrase(unsigned status) {
+  boost::beast::string_view usual = http::obsolete_reason(http::int_to_status(status));
+  if (usual == "<unknown-status>") return {"status code " + std::to_string(status), false};
+  return {std::string(usual.data(), usual.size()), true};
+}
+
 void setStatus(HttpResponse& response, unsigned status) {
   response.result(status);
-  if (http::obsolete_reason(response.result()) == "<unknown-status>") {
-    response.reason("status code " + std::to_string(status));
-  }
+  auto [reason, usual] = reasonPhrase(status);
+  if (!usual) response.reason(reason);
 }
+
+// A message field's name or value holds this many bytes at most.
+constexpr size_t kFieldLimit = 65533;
 
 void append(std::string& out, boost::beast::string_view text) {
   out.append(text.data(), text.size());
@@ -48,6 +60,17 @@ std::string headerValue(std::string value) {
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   }
   return value;
+}
+
+// A body sent as one chunk: appends its size line to head and returns what
+// follows the body.
+std::string_view chunkFraming(const std::string& body, std::string& head) {
+  if (body.empty()) return "0\r\n\r\n";
+  char size[16];
+  auto end = std::to_chars(size, size + sizeof size, body.size(), 16).ptr;
+  head.append(size, end);
+  head += "\r\n";
+  return "\r\n0\r\n\r\n";
 }
 
 }  // namespace
@@ -111,6 +134,57 @@ HttpResponse plainResponse(unsigned status, std::string_view message, const Repl
   return response;
 }
 
+std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
+                                                  const ReplyContext& request, std::string& head) {
+  auto status = static_cast<unsigned>(reply.status);
+  if (request.version != 11 || request.head || !bodyAllowed(status)) return std::nullopt;
+  head.assign("HTTP/1.1 ");
+  head += std::to_string(status);
+  head += ' ';
+  head += reasonPhrase(status).first;
+  head += "\r\n";
+  // The fields in the order scriptResponse sets them: the script's, in the
+  // order of their names, then those the host adds.
+  std::vector<std::string> names;
+  bool hasDate = false, hasType = false;
+  for (const auto& [name, value] : reply.headers) {
+    if (!isHeaderName(name)) continue;
+    std::string canonical = canonicalHeaderName(name);
+    if (canonical == "Transfer-Encoding") continue;
+    if (canonical == "Connection" || canonical == "Content-Length" ||
+        canonical.size() > kFieldLimit || value.size() > kFieldLimit ||
+        std::find(names.begin(), names.end(), canonical) != names.end()) {
+      return std::nullopt;
+    }
+    hasDate = hasDate || canonical == "Date";
+    hasType = hasType || canonical == "Content-Type";
+    head += canonical;
+    head += ": ";
+    // As the message would keep it: without spaces and tabs at either end.
+    std::string clean = headerValue(value);
+    size_t first = clean.find_first_not_of(" \t");
+    if (first != std::string::npos) {
+      head.append(clean, first, clean.find_last_not_of(" \t") - first + 1);
+    }
+    head += "\r\n";
+    names.push_back(std::move(canonical));
+  }
+  if (!hasDate) {
+    head += "Date: ";
+    head += httpDate();
+    head += "\r\n";
+  }
+  if (!hasType && !reply.body.empty()) {
+    head += "Content-Type: ";
+    head += sniffContentType(reply.body);
+    head += "\r\n";
+  }
+  head += "Transfer-Encoding: chunked\r\n";
+  if (!request.keepAlive) head += "Connection: close\r\n";
+  head += "\r\n";
+  return chunkFraming(reply.body, head);
+}
+
 std::string_view renderHead(const HttpResponse& response, std::string& out) {
   out.assign(response.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
   out += std::to_string(response.result_int());
@@ -125,13 +199,7 @@ std::string_view renderHead(const HttpResponse& response, std::string& out) {
   }
   out += "\r\n";
   if (!response.chunked()) return {};
-  const std::string& body = response.body();
-  if (body.empty()) return "0\r\n\r\n";
-  char size[16];
-  auto end = std::to_chars(size, size + sizeof size, body.size(), 16).ptr;
-  out.append(size, end);
-  out += "\r\n";
-  return "\r\n0\r\n\r\n";
+  return chunkFraming(response.body(), out);
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,16 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
 // A reply of the host itself: Content-Type "text/plain; charset=utf-8",
 // X-Content-Type-Options "nosniff", body the message and a line feed.
 HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request);
+
+// The head of a script's reply where it is simple, written straight into
+// head without building the message: an HTTP/1.1 request other than HEAD, a
+// status that allows a body, and no Connection or Content-Length header, nor
+// two names of one header, nor a value too long for a message field. The
+// bytes are those that renderHead gives for scriptResponse(reply, request),
+// with Connection "close" added unless request.keepAlive; returns what follows
+// the body, or nothing (head then unspecified) when the reply is not simple.
+std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
+                                                  const ReplyContext& request, std::string& head);
 
 // The bytes of a response on the wire around its body, so that the body is
 // written from where it lies: the status line, the fields and, when chunked,

@@ -56,5 +56,44 @@ TEST(RenderResponse, EmptyChunkedBodyIsTheLastChunkAlone) {
   EXPECT_EQ(text.find("0\r\n\r\n"), text.size() - 5) << out;
 }
 
+TEST(RenderResponse, SimpleRepliesAreRenderedAsTheirMessages) {
+  auto reply = [](int64_t status, std::map<std::string, std::string> headers, std::string body) {
+    return WebResponse{status, std::move(headers), std::move(body)};
+  };
+  ReplyContext http11;
+  ReplyContext closing{11, false, false};
+  std::string large(5000, 'x');
+  std::pair<WebResponse, ReplyContext> cases[] = {
+      {reply(200, {{"Content-Type", "application/json"}}, R"({"message":"Hello"})"), http11},
+      {reply(200, {{"content-type", "text/x-mine"}, {"x-custom-HEADER", "v"}}, "b"), http11},
+      {reply(201, {{"x-b", "2"}, {"X-A", "1"}, {"with space", "s"}, {"", "e"}}, "order"), http11},
+      {reply(200, {{"transfer-encoding", "gzip"}, {"date", "then"}}, "<html>hi</html>"), http11},
+      {reply(299, {{"x-empty", ""}, {"x-spaces", " \t a b \t "}, {"x-blank", "  "}}, ""), http11},
+      {reply(200, {{"x-breaks", "a\r\nb\0c"}}, large), http11},
+      {reply(404, {}, "gone"), closing},
+  };
+  for (const auto& [simple, context] : cases) {
+    std::string head = "left over";
+    std::optional<std::string_view> tail = renderSimpleReply(simple, context, head);
+    ASSERT_TRUE(tail) << simple.body;
+    EXPECT_EQ(head + simple.body + std::string(*tail), rendered(scriptResponse(simple, context)));
+  }
+
+  std::pair<WebResponse, ReplyContext> others[] = {
+      {reply(200, {{"connection", "close"}}, "x"), http11},
+      {reply(200, {{"Content-Length", "1"}}, "x"), http11},
+      {reply(200, {{"x-a", "1"}, {"X-A", "2"}}, "x"), http11},
+      {reply(200, {{"x-long", std::string(70000, 'v')}}, "x"), http11},
+      {reply(204, {}, ""), http11},
+      {reply(304, {}, ""), http11},
+      {reply(200, {}, "x"), ReplyContext{10, false, true}},
+      {reply(200, {}, "x"), ReplyContext{11, true, true}},
+  };
+  for (const auto& [other, context] : others) {
+    std::string head;
+    EXPECT_FALSE(renderSimpleReply(other, context, head)) << other.status;
+  }
+}
+
 }  // namespace
 }  // namespace qv
