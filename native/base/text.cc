@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/unicode.h"
@@ -101,7 +102,14 @@ Rune decodeUtf8(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
   while (!text.empty()) {
-    // ASCII runs are the common case.
+    // ASCII runs are the common case: eight bytes at a time, then one.
+    uint64_t word;
+    while (text.size() >= sizeof word) {
+      std::memcpy(&word, text.data(), sizeof word);
+      if (word & 0x8080808080808080u) break;
+      text.remove_prefix(sizeof word);
+    }
+    if (text.empty()) break;
     if (static_cast<unsigned char>(text.front()) < 0x80) {
       text.remove_prefix(1);
       continue;

@@ -43,6 +43,18 @@ TEST(ToValidUtf8, ReplacesEachBadByte) {
   EXPECT_EQ(toValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
 }
 
+TEST(IsValidUtf8, FindsABadByteAnywhereInALongRun) {
+  // A bad or a multi-byte sequence at every place around the eight-byte steps.
+  for (size_t at = 0; at <= 17; ++at) {
+    std::string text(20, 'a');
+    EXPECT_TRUE(isValidUtf8(text.substr(0, at)));
+    EXPECT_FALSE(isValidUtf8(text.substr(0, at) + "\xff" + text)) << at;
+    EXPECT_FALSE(isValidUtf8(text.substr(0, at) + "\xc3")) << at;
+    EXPECT_TRUE(isValidUtf8(text.substr(0, at) + "\xc3\xa9" + text)) << at;
+    EXPECT_FALSE(isValidUtf8(text.substr(0, at) + "\xed\xa0\x80" + text)) << at;
+  }
+}
+
 TEST(Hex, DigitsAndBytes) {
   std::string out;
   appendHex(out, 0xAF, 2);
