@@ -3,7 +3,8 @@
 # answers {"message":"Hello, World!"}, "json" parses a 2 KB JSON request body
 # and answers a JSON summary of it. qv's QV.listen against node's http server,
 # bun's Bun.serve and deno's Deno.serve, on 127.0.0.1; the median of several
-# rounds.
+# rounds, in which every runtime takes its turn, and the ratios of qv to its
+# peers within each round.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
 #
@@ -75,32 +76,61 @@ PY
 # Peers from npm, once per scratch directory.
 install_peers
 
-trap stop_server EXIT
-
-printf '%-8s %-6s %12s %10s\n' handler runtime "requests/s" "p99"
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-measure() { # name command...
-  local name="$1" handler round
-  if ! start_server "$@"; then
-    echo "$name did not start; skipped" >&2
-    return
+# All servers run side by side and each round visits them in turn, so a
+# change in the machine's speed falls on every runtime alike; the ratios are
+# medians of the ratios within each round.
+names=() ports=() pids=()
+stop_all() { local pid; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; }
+trap stop_all EXIT
+launch() { # name command...
+  if start_server "$@"; then
+    names+=("$1") ports+=("$port") pids+=("$server_pid")
+    server_pid=""
+  else
+    echo "$1 did not start; skipped" >&2
   fi
-  for handler in hello json; do
-    local script=() rps=() p99=()
-    [ "$handler" = json ] && script=(-s "$scratch/post.lua")
-    for ((round = 0; round < rounds; round++)); do
-      wrk -t1 -c"$connections" -d"${seconds}s" --latency "${script[@]}" \
-        "http://127.0.0.1:$port/$handler" >"$scratch/$name.wrk"
-      rps+=("$(awk '/^Requests\/sec:/ {print $2}' "$scratch/$name.wrk")")
-      p99+=("$(awk '$1 == "99%" {print $2}' "$scratch/$name.wrk")")
-    done
-    printf '%-8s %-6s %12s %10s\n' "$handler" "$name" \
-      "$(printf '%s\n' "${rps[@]}" | median)" "$(printf '%s\n' "${p99[@]}" | sort -V | sed -n "$(((rounds + 1) / 2))p")"
-  done
-  stop_server
 }
+launch qv "$qv" run "$scratch/qv.js"
+launch node node "$scratch/node.js"
+if bun="$(peer_bin bun)"; then launch bun "$bun" run "$scratch/bun.js"; else echo "bun unavailable; skipped" >&2; fi
+if deno="$(peer_bin deno)"; then launch deno "$deno" run --allow-net "$scratch/deno.js"; else echo "deno unavailable; skipped" >&2; fi
 
-measure qv "$qv" run "$scratch/qv.js"
-measure node node "$scratch/node.js"
-if bun="$(peer_bin bun)"; then measure bun "$bun" run "$scratch/bun.js"; else echo "bun unavailable; skipped" >&2; fi
-if deno="$(peer_bin deno)"; then measure deno "$deno" run --allow-net "$scratch/deno.js"; else echo "deno unavailable; skipped" >&2; fi
+results="$scratch/results.txt"
+: >"$results"
+for ((round = 0; round < rounds; round++)); do
+  for handler in hello json; do
+    script=()
+    [ "$handler" = json ] && script=(-s "$scratch/post.lua")
+    for i in "${!names[@]}"; do
+      wrk -t1 -c"$connections" -d"${seconds}s" --latency "${script[@]}" \
+        "http://127.0.0.1:${ports[$i]}/$handler" >"$scratch/${names[$i]}.wrk"
+      printf '%s %s %s %s %s\n' "$round" "$handler" "${names[$i]}" \
+        "$(awk '/^Requests\/sec:/ {print $2}' "$scratch/${names[$i]}.wrk")" \
+        "$(awk '$1 == "99%" {print $2}' "$scratch/${names[$i]}.wrk")" >>"$results"
+    done
+  done
+done
+
+python3 - "$results" <<'PY'
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1])]
+rps = {}
+p99 = {}
+for round_, handler, name, value, latency in rows:
+    rps.setdefault((handler, name), {})[round_] = float(value)
+    p99.setdefault((handler, name), []).append(latency)
+print(f"{'handler':8s} {'runtime':6s} {'requests/s':>12s} {'p99':>10s}")
+for (handler, name), values in rps.items():
+    latencies = sorted(p99[(handler, name)], key=lambda t: float(t.rstrip("mus")) * {"s": 1e6, "ms": 1e3, "us": 1}[t.lstrip("0123456789.")])
+    print(f"{handler:8s} {name:6s} {statistics.median(values.values()):12.2f} {latencies[(len(latencies) - 1) // 2]:>10s}")
+print("\nratios qv/peer of requests per second (median of each round's ratio):")
+targets = {("hello", "node"): 1.5, ("hello", "bun"): 0.8, ("json", "node"): 1.0}
+for (handler, peer), target in targets.items():
+    if (handler, peer) not in rps or (handler, "qv") not in rps:
+        continue
+    mine, theirs = rps[(handler, "qv")], rps[(handler, peer)]
+    ratios = [mine[r] / theirs[r] for r in mine if r in theirs]
+    ratio = statistics.median(ratios)
+    verdict = "met" if ratio >= target else "NOT met"
+    print(f"  {handler:6s} qv/{peer:5s} = {ratio:.2f}  (rounds {min(ratios):.2f}-{max(ratios):.2f}; target >= {target}: {verdict})")
+PY
