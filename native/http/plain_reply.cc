@@ -56,13 +56,13 @@ Kind kindOf(JSValueConst value, int64_t& integer) {
 PlainReplyReader::PlainReplyReader(JSContext* ctx)
     : ctx_(ctx),
       stringify_(JS_UNDEFINED),
-      toJson_(JS_NewAtom(ctx, "toJSON")),
-      then_(JS_NewAtom(ctx, "then")),
-      json_(JS_NewAtom(ctx, "JSON")),
-      stringifyName_(JS_NewAtom(ctx, "stringify")),
-      status_(JS_NewAtom(ctx, "status")),
-      headers_(JS_NewAtom(ctx, "headers")),
-      body_(JS_NewAtom(ctx, "body")) {
+      toJson_(ctx, "toJSON"),
+      then_(ctx, "then"),
+      json_(ctx, "JSON"),
+      stringifyName_(ctx, "stringify"),
+      status_(ctx, "status"),
+      headers_(ctx, "headers"),
+      body_(ctx, "body") {
   JsValue probe(ctx, JS_NewObject(ctx));
   objectClass_ = JS_GetClassID(probe.get());
   JsValue global(ctx, JS_GetGlobalObject(ctx));
@@ -70,33 +70,24 @@ PlainReplyReader::PlainReplyReader(JSContext* ctx)
   stringify_ = JS_GetPropertyStr(ctx, json.get(), "stringify");
 }
 
-PlainReplyReader::~PlainReplyReader() {
-  JS_FreeValue(ctx_, stringify_);
-  JS_FreeAtom(ctx_, toJson_);
-  JS_FreeAtom(ctx_, then_);
-  JS_FreeAtom(ctx_, json_);
-  JS_FreeAtom(ctx_, stringifyName_);
-  JS_FreeAtom(ctx_, status_);
-  JS_FreeAtom(ctx_, headers_);
-  JS_FreeAtom(ctx_, body_);
-}
+PlainReplyReader::~PlainReplyReader() { JS_FreeValue(ctx_, stringify_); }
 
 bool PlainReplyReader::stringifyIsOwn() {
   JsValue global(ctx_, JS_GetGlobalObject(ctx_));
-  std::optional<JsValue> json = ownData(ctx_, global.get(), json_);
+  std::optional<JsValue> json = ownData(ctx_, global.get(), json_.get());
   if (!json) return false;
-  std::optional<JsValue> stringify = ownData(ctx_, json->get(), stringifyName_);
+  std::optional<JsValue> stringify = ownData(ctx_, json->get(), stringifyName_.get());
   return stringify && JS_IsObject(stringify->get()) &&
          JS_VALUE_GET_PTR(stringify->get()) == JS_VALUE_GET_PTR(stringify_);
 }
 
 bool PlainReplyReader::isPlainObject(JSValueConst value) {
   // JSON.stringify looks up toJSON along the whole chain.
-  return JS_GetClassID(value) == objectClass_ && chainLacks(value, toJson_);
+  return JS_GetClassID(value) == objectClass_ && chainLacks(value, toJson_.get());
 }
 
 bool PlainReplyReader::awaitsAsItIs(JSValueConst value) {
-  return JS_IsObject(value) && chainLacks(value, then_);
+  return JS_IsObject(value) && chainLacks(value, then_.get());
 }
 
 bool PlainReplyReader::chainLacks(JSValueConst value, JSAtom name) {
@@ -146,9 +137,9 @@ std::string atomText(JSContext* ctx, JSAtom atom) {
 
 PlainReplyReader::Member PlainReplyReader::memberOf(JSAtom atom) {
   // The names as a reply usually spells them are told apart without their text.
-  if (atom == status_) return Member::Status;
-  if (atom == body_) return Member::Body;
-  if (atom == headers_) return Member::Headers;
+  if (atom == status_.get()) return Member::Status;
+  if (atom == body_.get()) return Member::Body;
+  if (atom == headers_.get()) return Member::Headers;
   std::string name = atomText(ctx_, atom);
   if (equalsIgnoringAsciiCase(name, "status")) return Member::Status;
   if (equalsIgnoringAsciiCase(name, "body")) return Member::Body;

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "engine/atom.h"
 #include "http/reply.h"
 
 namespace qv {
@@ -48,7 +49,7 @@ class PlainReplyReader {
   JSContext* ctx_;
   JSValue stringify_;
   JSClassID objectClass_;
-  JSAtom toJson_, then_, json_, stringifyName_, status_, headers_, body_;
+  JsAtom toJson_, then_, json_, stringifyName_, status_, headers_, body_;
 };
 
 }  // namespace qv

@@ -54,24 +54,20 @@ JSValue newRequestObject(JSContext* ctx, const ScriptRequest& request) {
 
 RequestObjectMaker::RequestObjectMaker(JSContext* ctx)
     : ctx_(ctx),
-      body_(JS_NewAtom(ctx, "body")),
-      headers_(JS_NewAtom(ctx, "headers")),
-      method_(JS_NewAtom(ctx, "method")),
-      path_(JS_NewAtom(ctx, "path")),
-      query_(JS_NewAtom(ctx, "query")) {}
-
-RequestObjectMaker::~RequestObjectMaker() {
-  for (JSAtom atom : {body_, headers_, method_, path_, query_}) JS_FreeAtom(ctx_, atom);
-}
+      body_(ctx, "body"),
+      headers_(ctx, "headers"),
+      method_(ctx, "method"),
+      path_(ctx, "path"),
+      query_(ctx, "query") {}
 
 JSValue RequestObjectMaker::make(const ScriptRequest& request) {
   JsValue object(ctx_, JS_NewObject(ctx_));
   if (object.isException() ||  //
-      !define(ctx_, object.get(), body_, newText(ctx_, request.body)) ||
-      !define(ctx_, object.get(), headers_, newGroups(ctx_, request.headers)) ||
-      !define(ctx_, object.get(), method_, newText(ctx_, request.method)) ||
-      !define(ctx_, object.get(), path_, newText(ctx_, request.path)) ||
-      !define(ctx_, object.get(), query_, newGroups(ctx_, request.query))) {
+      !define(ctx_, object.get(), body_.get(), newText(ctx_, request.body)) ||
+      !define(ctx_, object.get(), headers_.get(), newGroups(ctx_, request.headers)) ||
+      !define(ctx_, object.get(), method_.get(), newText(ctx_, request.method)) ||
+      !define(ctx_, object.get(), path_.get(), newText(ctx_, request.path)) ||
+      !define(ctx_, object.get(), query_.get(), newGroups(ctx_, request.query))) {
     return JS_EXCEPTION;
   }
   return object.release();

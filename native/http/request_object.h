@@ -3,6 +3,7 @@
 
 #include <quickjs.h>
 
+#include "engine/atom.h"
 #include "http/request.h"
 
 namespace qv {
@@ -19,15 +20,12 @@ JSValue newRequestObject(JSContext* ctx, const ScriptRequest& request);
 class RequestObjectMaker {
  public:
   explicit RequestObjectMaker(JSContext* ctx);
-  RequestObjectMaker(const RequestObjectMaker&) = delete;
-  RequestObjectMaker& operator=(const RequestObjectMaker&) = delete;
-  ~RequestObjectMaker();
 
   JSValue make(const ScriptRequest& request);
 
  private:
   JSContext* ctx_;
-  JSAtom body_, headers_, method_, path_, query_;
+  JsAtom body_, headers_, method_, path_, query_;
 };
 
 }  // namespace qv
