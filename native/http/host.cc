@@ -33,11 +33,14 @@ void HttpHost::fail(Error error) {
 
 void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& fields,
                         std::shared_ptr<ReplySlot> slot) {
+  if (!requestObjects_) {  // shut down: no script takes requests any more
+    slot->abandon();
+    return;
+  }
   pending[requestId] = std::move(slot);
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
-  JsValue request(ctx,
-                  requestObjects_ ? requestObjects_->make(fields) : newRequestObject(ctx, fields));
+  JsValue request(ctx, requestObjects_->make(fields));
   JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, "dispatch"));
   JSValueConst args[] = {server.get(), id.get(), request.get()};
   JsValue result(ctx, request.isException() || method.isException()

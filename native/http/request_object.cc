@@ -48,10 +48,6 @@ JSValue newGroups(JSContext* ctx, const TextGroups& groups) {
 
 }  // namespace
 
-JSValue newRequestObject(JSContext* ctx, const ScriptRequest& request) {
-  return RequestObjectMaker(ctx).make(request);
-}
-
 RequestObjectMaker::RequestObjectMaker(JSContext* ctx)
     : ctx_(ctx),
       body_(ctx, "body"),

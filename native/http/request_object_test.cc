@@ -19,7 +19,7 @@ class RequestObjectTest : public testing::Test {
 
   // The request object as JSON text, and what `check` says of it.
   std::string json(const ScriptRequest& request, const char* check = "true") {
-    JsValue object(ctx_, newRequestObject(ctx_, request));
+    JsValue object(ctx_, RequestObjectMaker(ctx_).make(request));
     EXPECT_FALSE(object.isException());
     JsValue global(ctx_, JS_GetGlobalObject(ctx_));
     JS_SetPropertyStr(ctx_, global.get(), "request", JS_DupValue(ctx_, object.get()));

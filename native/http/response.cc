@@ -55,11 +55,40 @@ bool bodyAllowed(unsigned status) { return status != 204 && status != 304; }
 
 // Header values must not break the reply's framing: line breaks and NUL
 // become spaces.
-std::string headerValue(std::string value) {
+std::string headerValue(std::string_view text) {
+  std::string value(text);
   for (char& c : value) {
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   }
   return value;
+}
+
+struct ReplyField {
+  std::string name;
+  std::string value;
+};
+
+// The fields of a script's reply in the order they are set, before framing:
+// the script's own with valid names in canonical form and Transfer-Encoding
+// left out (framing is the server's business), then a Date and a sniffed Content-Type where the
+// script named none.
+std::vector<ReplyField> replyFields(const WebResponse& reply) {
+  std::vector<ReplyField> fields;
+  fields.reserve(reply.headers.size() + 2);
+  bool hasDate = false, hasType = false;
+  for (const auto& [name, value] : reply.headers) {
+    if (!isHeaderName(name)) continue;
+    std::string canonical = canonicalHeaderName(name);
+    if (canonical == "Transfer-Encoding") continue;
+    hasDate = hasDate || canonical == "Date";
+    hasType = hasType || canonical == "Content-Type";
+    fields.push_back({std::move(canonical), headerValue(value)});
+  }
+  if (!hasDate) fields.push_back({"Date", httpDate()});
+  if (!hasType && bodyAllowed(static_cast<unsigned>(reply.status)) && !reply.body.empty()) {
+    fields.push_back({"Content-Type", std::string(sniffContentType(reply.body))});
+  }
+  return fields;
 }
 
 // A body sent as one chunk: appends its size line to head and returns what
@@ -80,21 +109,8 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   response.version(request.version);
   auto status = static_cast<unsigned>(reply.status);
   setStatus(response, status);
-  for (auto& [name, value] : reply.headers) {
-    // Invalid names are dropped; framing is the server's own business.
-    if (!isHeaderName(name)) continue;
-    std::string canonical = canonicalHeaderName(name);
-    if (canonical == "Transfer-Encoding") continue;
-    response.set(canonical, headerValue(std::move(value)));
-  }
-  if (response.find(http::field::date) == response.end()) {
-    response.set(http::field::date, httpDate());
-  }
+  for (ReplyField& field : replyFields(reply)) response.set(field.name, std::move(field.value));
   bool allowed = bodyAllowed(status);
-  if (allowed && !reply.body.empty() &&
-      response.find(http::field::content_type) == response.end()) {
-    response.set(http::field::content_type, sniffContentType(reply.body));
-  }
   bool keepAlive = request.keepAlive;
   auto connection = response.find(http::field::connection);
   if (connection != response.end() && http::token_list(connection->value()).exists("close")) {
@@ -143,40 +159,23 @@ std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
   head += ' ';
   head += reasonPhrase(status).first;
   head += "\r\n";
-  // The fields in the order scriptResponse sets them: the script's, in the
-  // order of their names, then those the host adds.
-  std::vector<std::string> names;
-  bool hasDate = false, hasType = false;
-  for (const auto& [name, value] : reply.headers) {
-    if (!isHeaderName(name)) continue;
-    std::string canonical = canonicalHeaderName(name);
-    if (canonical == "Transfer-Encoding") continue;
-    if (canonical == "Connection" || canonical == "Content-Length" ||
-        canonical.size() > kFieldLimit || value.size() > kFieldLimit ||
-        std::find(names.begin(), names.end(), canonical) != names.end()) {
+  // The fields in the order scriptResponse sets them; a name given twice
+  // would leave only its last value there.
+  std::vector<ReplyField> fields = replyFields(reply);
+  for (auto field = fields.begin(); field != fields.end(); ++field) {
+    if (field->name == "Connection" || field->name == "Content-Length" ||
+        field->name.size() > kFieldLimit || field->value.size() > kFieldLimit ||
+        std::any_of(fields.begin(), field,
+                    [&](const ReplyField& earlier) { return earlier.name == field->name; })) {
       return std::nullopt;
     }
-    hasDate = hasDate || canonical == "Date";
-    hasType = hasType || canonical == "Content-Type";
-    head += canonical;
+    head += field->name;
     head += ": ";
     // As the message would keep it: without spaces and tabs at either end.
-    std::string clean = headerValue(value);
-    size_t first = clean.find_first_not_of(" \t");
+    size_t first = field->value.find_first_not_of(" \t");
     if (first != std::string::npos) {
-      head.append(clean, first, clean.find_last_not_of(" \t") - first + 1);
+      head.append(field->value, first, field->value.find_last_not_of(" \t") - first + 1);
     }
-    head += "\r\n";
-    names.push_back(std::move(canonical));
-  }
-  if (!hasDate) {
-    head += "Date: ";
-    head += httpDate();
-    head += "\r\n";
-  }
-  if (!hasType && !reply.body.empty()) {
-    head += "Content-Type: ";
-    head += sniffContentType(reply.body);
     head += "\r\n";
   }
   head += "Transfer-Encoding: chunked\r\n";
