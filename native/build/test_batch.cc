@@ -65,13 +65,12 @@ struct TestBatch::Group {
 };
 
 // The shared chunks among outputs (every module that is no entry's), by the
-// name the entries import them by; the cached ones compiled, new ones
-// compiled here when they compile. None when one lies outside workingDir.
+// name the entries import them by: the cached ones compiled, new ones as
+// source text for compileChunks. None when one lies outside workingDir.
 std::optional<std::vector<TestChunk>> TestBatch::chunksOf(
     const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
     const std::string& workingDir, bool cached) {
   std::vector<TestChunk> chunks;
-  std::optional<ModuleCompiler> compiler;
   for (const auto& [path, contents] : outputs) {
     if (!path.ends_with(".js") || entryOutputs.count(path)) continue;
     if (!path.starts_with(workingDir + "/")) return std::nullopt;
@@ -83,15 +82,25 @@ std::optional<std::vector<TestChunk>> TestBatch::chunksOf(
       if (map != outputs.end()) chunk.sourceMap = map->second;
     } else {
       Program program = bundlerProgram(contents);
-      if (!compiler) compiler.emplace();
-      std::optional<std::string> bytecode = compiler->compile(chunk.name, program.text);
-      chunk.compiled = bytecode.has_value();
-      chunk.code = bytecode ? std::move(*bytecode) : std::move(program.text);
+      chunk.code = std::move(program.text);
       chunk.sourceMap = std::move(program.sourceMap);
     }
     chunks.push_back(std::move(chunk));
   }
   return chunks;
+}
+
+// Compiles the chunks still in source text, those that compile.
+void TestBatch::compileChunks(std::vector<TestChunk>& chunks) {
+  std::optional<ModuleCompiler> compiler;
+  for (TestChunk& chunk : chunks) {
+    if (chunk.compiled) continue;
+    if (!compiler) compiler.emplace();
+    std::optional<std::string> bytecode = compiler->compile(chunk.name, chunk.code);
+    if (!bytecode) continue;
+    chunk.code = std::move(*bytecode);
+    chunk.compiled = true;
+  }
 }
 
 // Builds one group; fills the programs of its files, or leaves them kSeparate.
@@ -112,10 +121,22 @@ void TestBatch::bundleGroup(Group& group) {
   options.external = {std::string(kTestModule)};
   options.plugins = {builtinModulesPluginWithout(kTestModule)};
   BundleCache cache = BundleCache::open("compiled test", options, servedModules());
-  std::optional<std::vector<bundler::OutputFile>> files = cache.lookup();
-  bool cached = files.has_value();
+  std::vector<std::string> outputNames;
+  for (size_t i = 0; i < group.entries.size(); i++) {
+    outputNames.push_back(
+        joinPath(*workingDir, std::string(kOutputPrefix) + std::to_string(i) + ".js"));
+  }
+  std::set<std::string> entryOutputs(outputNames.begin(), outputNames.end());
+  std::map<std::string, std::string> outputs;
+  std::optional<std::vector<TestChunk>> chunks;
   std::optional<InputFingerprint> fingerprint;
-  if (!files) {
+  bool cached = false;
+  if (std::optional<std::vector<bundler::OutputFile>> files = cache.lookup()) {
+    cached = true;
+    for (bundler::OutputFile& file : *files) outputs[file.path] = std::move(file.contents);
+    chunks = chunksOf(outputs, entryOutputs, *workingDir, true);
+    if (!chunks) return;
+  } else {
     options.metafile = true;
     // The service gets ready while the build's start is taken.
     if (bundler::startService()) return;
@@ -127,22 +148,21 @@ void TestBatch::bundleGroup(Group& group) {
       return bundler::build(options);
     }();
     if (!result || !result->errors.empty()) return;
+    // The contents move out; the fingerprint needs only the result's paths.
+    for (bundler::OutputFile& file : result->outputFiles)
+      outputs[file.path] = std::move(file.contents);
+    chunks = chunksOf(outputs, entryOutputs, *workingDir, false);
+    if (!chunks) return;
+    // The shared chunks compile on a thread of their own while the build's
+    // metadata is read and its fingerprint taken.
+    std::jthread compiler;
+    if (!chunks->empty()) compiler = std::jthread([&chunks] { compileChunks(*chunks); });
     std::optional<std::vector<bundler::MetafileInput>> inputs =
         bundler::readMetafileInputs(result->metafile);
     if (!inputs || requiresTestModule(*inputs)) return;
     fingerprint = cache.fingerprint(*result, *inputs, buildStart);
-    files = std::move(result->outputFiles);
   }
 
-  std::map<std::string, std::string> outputs;
-  for (bundler::OutputFile& file : *files) outputs[file.path] = std::move(file.contents);
-  std::vector<std::string> outputNames;
-  for (size_t i = 0; i < group.entries.size(); i++) {
-    outputNames.push_back(
-        joinPath(*workingDir, std::string(kOutputPrefix) + std::to_string(i) + ".js"));
-  }
-  auto chunks = chunksOf(outputs, {outputNames.begin(), outputNames.end()}, *workingDir, cached);
-  if (!chunks) return;
   auto sharedChunks = std::make_shared<const std::vector<TestChunk>>(std::move(*chunks));
   std::map<std::string, size_t> entryIndex;
   for (size_t i = 0; i < group.entries.size(); i++) entryIndex.emplace(group.entries[i], i);

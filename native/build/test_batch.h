@@ -77,6 +77,7 @@ class TestBatch {
   static std::optional<std::vector<TestChunk>> chunksOf(
       const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
       const std::string& workingDir, bool cached);
+  static void compileChunks(std::vector<TestChunk>& chunks);
 
   std::vector<TestProgram> programs_;
   std::vector<Built> built_;

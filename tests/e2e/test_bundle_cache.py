@@ -55,6 +55,12 @@ TRACE_TEST = ('import { test, equal } from "qv:test";\n'
 TRACE_FILES = {"lib/shared.ts": SHARED,
                "c.test.ts": TRACE_TEST % "c", "d.test.ts": TRACE_TEST % "d"}
 
+# Two test files whose bundles import one shared module.
+COUNT_TEST = ('import { test } from "qv:test";\nimport { count } from "./lib/count.ts";\n'
+              'test("%s " + count, () => {});\n')
+COUNT_FILES = {"lib/count.ts": "export const count: number = 1;\n",
+               "e.test.ts": COUNT_TEST % "e", "f.test.ts": COUNT_TEST % "f"}
+
 
 def rewrite(path, text):
     with open(path, "w") as f:
@@ -138,20 +144,22 @@ class Project:
 def projects(tmp_path_factory):
     """Every project of this file, each with its cache, its app kept in the cache."""
     root = tmp_path_factory.mktemp("bundle-cache")
-    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", "test-trace", "linked", *CHANGES]
+    names = ["hit", "trace", "skips", "corrupt", "cwd", "tests", "test-trace", "test-shared",
+             "linked", *CHANGES]
     made = {name: Project(root, name) for name in names}
     write(made["test-trace"].dir, TRACE_FILES)
+    write(made["test-shared"].dir, COUNT_FILES)
     # Two versions of the app, the one in use reached through a link.
     linked = made["linked"].dir
     write(linked / "v1", APP)
     write(linked / "v2", {**APP, "lib/util.js": 'export const label = "v2";\n'})
     os.symlink("v1", linked / "current")
     first_runs = {"trace": ["run", "boom.ts"], "tests": ["test"], "test-trace": ["test"],
-                  "linked": ["run", "current/app.ts"]}
+                  "test-shared": ["test"], "linked": ["run", "current/app.ts"]}
     deadline = time.monotonic() + 60
     for name, project in made.items():
         for result in project.run_until_kept(first_runs.get(name, ["run", "app.ts"]), deadline):
-            if name not in ("trace", "tests", "test-trace"):
+            if name not in ("trace", "tests", "test-trace", "test-shared"):
                 assert (result.returncode, result.stdout, result.stderr) == (0, BASELINE, "")
     return made
 
@@ -250,6 +258,20 @@ def test_an_unchanged_test_suite_runs_without_the_bundler_and_an_edit_builds_it_
     result = project.qv("test")
     assert (result.returncode, result.stdout, result.stderr) == (
         0, "a.test.ts\n  pass a UTIL\nb.test.ts\n  pass b part\n", "")
+
+
+def test_an_edit_to_a_module_that_test_files_share_builds_the_suite_again(projects):
+    project = projects["test-shared"]
+    shutil.rmtree(project.cache / "qv-runtime" / "bin")
+    suite = "a.test.ts\n  pass a util\nb.test.ts\n  pass b part\ne.test.ts\n  pass e %d\n" \
+            "f.test.ts\n  pass f %d\n"
+    result = project.qv("test")
+    assert (result.returncode, result.stdout, result.stderr) == (0, suite % (1, 1), "")
+    assert not (project.cache / "qv-runtime" / "bin").exists()
+    rewrite(project.dir / "lib/count.ts", "export const count: number = 2;\n")
+    for _ in range(2):
+        result = project.qv("test")
+        assert (result.returncode, result.stdout, result.stderr) == (0, suite % (2, 2), "")
 
 
 def test_a_test_suite_from_the_cache_prints_what_a_new_build_prints(projects):
