@@ -35,6 +35,16 @@ constexpr std::string_view kChunkPrefix = "qv-chunk:";
 // The cache keeps, for each entry, the module compiled and its bundle's source map.
 std::string mapName(const std::string& output) { return output + ".map"; }
 
+// An output as a program: from the cache, its code and the source map kept
+// beside it; from a build, its text with the inline map taken off.
+Program outputProgram(const std::map<std::string, std::string>& outputs, const std::string& path,
+                      bool cached) {
+  const std::string& contents = outputs.at(path);
+  if (!cached) return bundlerProgram(contents);
+  auto map = outputs.find(mapName(path));
+  return {contents, map == outputs.end() ? "" : map->second};
+}
+
 // Whether a file of a build (by its metadata's inputs) requires "qv:test"
 // rather than importing it: a require needs the module bundled in.
 bool requiresTestModule(const std::vector<bundler::MetafileInput>& inputs) {
@@ -71,21 +81,12 @@ std::optional<std::vector<TestChunk>> TestBatch::chunksOf(
     const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
     const std::string& workingDir, bool cached) {
   std::vector<TestChunk> chunks;
-  for (const auto& [path, contents] : outputs) {
+  for (const auto& [path, unused] : outputs) {
     if (!path.ends_with(".js") || entryOutputs.count(path)) continue;
     if (!path.starts_with(workingDir + "/")) return std::nullopt;
-    TestChunk chunk{
-        std::string(kChunkPrefix) + path.substr(workingDir.size()), path, {}, cached, {}};
-    if (cached) {
-      auto map = outputs.find(mapName(path));
-      chunk.code = contents;
-      if (map != outputs.end()) chunk.sourceMap = map->second;
-    } else {
-      Program program = bundlerProgram(contents);
-      chunk.code = std::move(program.text);
-      chunk.sourceMap = std::move(program.sourceMap);
-    }
-    chunks.push_back(std::move(chunk));
+    Program program = outputProgram(outputs, path, cached);
+    chunks.push_back({std::string(kChunkPrefix) + path.substr(workingDir.size()), path,
+                      std::move(program.text), cached, std::move(program.sourceMap)});
   }
   return chunks;
 }
@@ -176,12 +177,7 @@ void TestBatch::bundleGroup(Group& group) {
     TestProgram& program = programs_[file];
     program.kind = TestProgram::Kind::kBatched;
     program.compiled = cached;
-    if (cached) {
-      auto map = outputs.find(mapName(outputNames[entry]));
-      program.code = {output->second, map == outputs.end() ? "" : map->second};
-    } else {
-      program.code = bundlerProgram(output->second);
-    }
+    program.code = outputProgram(outputs, outputNames[entry], cached);
     program.chunks = sharedChunks;
     if (built.entryFiles[entry] == SIZE_MAX) built.entryFiles[entry] = file;
   }

@@ -397,10 +397,8 @@ void Connection::answer(WebResponse reply) {
     return;
   }
   endExchange();
-  stage_ = Stage::Writing;
-  exchange_->keepAlive = context.keepAlive;
   exchange_->response.body() = std::move(reply.body);
-  send(*tail);
+  send(context.keepAlive, *tail);
 }
 
 void Connection::endExchange() {
@@ -420,14 +418,15 @@ void Connection::finish(std::optional<HttpResponse> response) {
 }
 
 void Connection::write(HttpResponse response) {
-  stage_ = Stage::Writing;
   if (ended_) response.keep_alive(false);
-  exchange_->keepAlive = response.keep_alive();
+  bool keepAlive = response.keep_alive();
   exchange_->response = std::move(response);
-  send(renderHead(exchange_->response, output_));
+  send(keepAlive, renderHead(exchange_->response, output_));
 }
 
-void Connection::send(std::string_view tail) {
+void Connection::send(bool keepAlive, std::string_view tail) {
+  stage_ = Stage::Writing;
+  exchange_->keepAlive = keepAlive;
   // The body goes to the socket from where it lies, between head and tail.
   std::array<net::const_buffer, 3> buffers{net::buffer(output_),
                                            net::buffer(exchange_->response.body()),

@@ -127,8 +127,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // step when the script had the request, then serves on or closes.
   void finish(std::optional<HttpResponse> response);
   void write(HttpResponse response);
-  // Writes the head in output_, the body of exchange_->response and tail.
-  void send(std::string_view tail);
+  // Writes the head in output_, the body of exchange_->response and tail;
+  // the connection then serves on if keepAlive, else closes.
+  void send(bool keepAlive, std::string_view tail);
   // Writes a host reply and closes the connection, lingering for input.
   void replyAndClose(unsigned status, std::string_view message);
   void lingerAndClose();

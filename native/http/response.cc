@@ -70,8 +70,8 @@ struct ReplyField {
 
 // The fields of a script's reply in the order they are set, before framing:
 // the script's own with valid names in canonical form and Transfer-Encoding
-// left out (framing is the server's business), then a Date and a sniffed Content-Type where the
-// script named none.
+// left out (framing is the server's business), then a Date and a sniffed
+// Content-Type where the script named none.
 std::vector<ReplyField> replyFields(const WebResponse& reply) {
   std::vector<ReplyField> fields;
   fields.reserve(reply.headers.size() + 2);
