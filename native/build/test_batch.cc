@@ -142,12 +142,9 @@ void TestBatch::bundleGroup(Group& group) {
     // The service gets ready while the build's start is taken.
     if (bundler::startService()) return;
     BuildStart buildStart = cache.beginBuild();
-    auto result = [&] {
-      // The digest library loads while the bundler builds: the build's
-      // fingerprint digests every input next.
-      std::jthread loadDigests([] { (void)sha256Hex(""); });
-      return bundler::build(options);
-    }();
+    // The digest library loads while the bundler builds: the build's
+    // fingerprint digests every input next.
+    auto result = bundler::build(options, [] { (void)sha256Hex(""); });
     if (!result || !result->errors.empty()) return;
     // The contents move out; the fingerprint needs only the result's paths.
     for (bundler::OutputFile& file : result->outputFiles)

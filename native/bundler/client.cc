@@ -321,12 +321,13 @@ MaybeError startServiceForWatching() {
   return std::nullopt;
 }
 
-Result<BuildResult> build(const BuildOptions& options) {
+Result<BuildResult> build(const BuildOptions& options, const std::function<void()>& meanwhile) {
   auto registration = registerBuild(options);
   if (!registration) return registration.error();
   auto [service, hooks, key] = *registration;
   auto request = buildRequest(options, key, *hooks, false);
-  auto response = request ? service->call(std::move(*request)) : Result<Value>(request.error());
+  auto response =
+      request ? service->call(std::move(*request), meanwhile) : Result<Value>(request.error());
   service->unregisterBuild(key);
   if (!response) return response.error();
   BuildResult result = decodeBuildResult(*response);

@@ -166,7 +166,9 @@ MaybeError startService();
 void endService();
 
 // One build. End hooks run after it; their errors join the result's errors.
-Result<BuildResult> build(const BuildOptions& options);
+// meanwhile, when given, runs on the calling thread while the service builds.
+Result<BuildResult> build(const BuildOptions& options,
+                          const std::function<void()>& meanwhile = nullptr);
 
 // One source transformed on its own.
 Result<TransformResult> transform(std::string_view source, const TransformOptions& options);

@@ -80,16 +80,19 @@ void Service::endShared() {
   shared.ended.push_back(std::move(shared.service));
 }
 
-void Service::end(bool destroying) {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  if (destroying && collector_ == Collector::kOneShot) {
-    child_->abandon();
-  } else {
-    child_->kill();
-  }
+void Service::markStopping() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+}
+
+void Service::end() {
+  markStopping();
+  child_->kill();
+}
+
+void Service::abandon() {
+  markStopping();
+  child_->abandon();
 }
 
 Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collector collector) {
@@ -103,21 +106,23 @@ Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collect
 
 Service::Service(std::unique_ptr<platform::ChildProcess> child, Collector collector)
     : child_(std::move(child)), collector_(collector) {
-  stderrReader_ = std::thread([this] { stderrLoop(); });
   reader_ = std::thread([this] { readLoop(); });
-  callbacks_ = std::thread([this] { callbackLoop(); });
 }
 
 Service::~Service() {
   // The service does not end on its own while a context is open; end it now.
-  end(true);
+  if (collector_ == Collector::kOneShot) {
+    abandon();
+  } else {
+    end();
+  }
   reader_.join();
   changed_.notify_all();
-  callbacks_.join();
+  if (callbacks_.joinable()) callbacks_.join();
   stderrReader_.join();
 }
 
-Result<Value> Service::call(Value request) {
+Result<Value> Service::call(Value request, const std::function<void()>& meanwhile) {
   auto pending = std::make_shared<PendingCall>();
   uint32_t id = 0;
   {
@@ -130,6 +135,8 @@ Result<Value> Service::call(Value request) {
     // A service that takes no more requests is of no further use: end it,
     // and the reader fails this call with the reason the service gave.
     child_->kill();
+  } else if (meanwhile) {
+    meanwhile();
   }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return pending->done; });
@@ -175,6 +182,7 @@ void Service::fail(Error error) {
 }
 
 void Service::readLoop() {
+  stderrReader_ = std::thread([this] { stderrLoop(); });
   std::string buffer;  // the bytes received are its first `filled`
   size_t filled = 0;
   for (;;) {
@@ -272,6 +280,7 @@ bool Service::handleFrame(std::string_view frame) {
       answerRequest(*packet);
       return true;
     }
+    if (!callbacks_.joinable()) callbacks_ = std::thread([this] { callbackLoop(); });
     std::lock_guard lock(mutex_);
     incoming_.push_back(std::move(*packet));
     changed_.notify_all();

@@ -55,10 +55,11 @@ class Service {
   // on the callback thread must be released first by their owners.
   ~Service();
 
-  // Sends a request and waits for its response. A response that carries an
-  // "error" text, a service that stops, or one that sends anything but a
+  // Sends a request and waits for its response; meanwhile, when given, runs
+  // on the calling thread after the request is sent. A response that carries
+  // an "error" text, a service that stops, or one that sends anything but a
   // valid packet, fail the call.
-  Result<Value> call(Value request);
+  Result<Value> call(Value request, const std::function<void()>& meanwhile = nullptr);
 
   // Builds carry a key; requests from the service that carry it go to the
   // handler registered for it, on the callback thread; "on-start", which
@@ -74,11 +75,15 @@ class Service {
   static Result<Service*> sharedWith(Collector collector);
 
   // Kills the service process; the reader reaps it and fails waiting calls.
-  // A one-shot command's service that is destroyed (at the command's end) is
-  // abandoned instead: nothing waits while the system takes it down (a
-  // build's output is complete before its response). Watch mode's, which
-  // lives as long as the command, ends before the command does.
-  void end(bool destroying = false);
+  void end();
+  // At a one-shot command's end: the threads stop while the service idles,
+  // and it is killed after them (when child_ goes), with nothing waiting
+  // while the system takes it down (a build's output is complete before its
+  // response). Watch mode's service, which lives as long as the command,
+  // ends before the command does.
+  void abandon();
+  // Marks the service as stopped on purpose, for the reader's report.
+  void markStopping();
 
   void readLoop();
   void callbackLoop();
@@ -117,9 +122,12 @@ class Service {
   bool stderrEnded_ = false;
   std::string crashReason_;
 
+  // Only the reader starts with the service: it starts the other two, the
+  // callback thread when the service first asks something, so that the
+  // caller does not wait for thread starts, which are slow on some systems.
   std::thread reader_;
-  std::thread callbacks_;
-  std::thread stderrReader_;
+  std::thread callbacks_;     // started and assigned by the reader thread
+  std::thread stderrReader_;  // started and assigned by the reader thread
 };
 
 }  // namespace qv::bundler

@@ -48,15 +48,17 @@ class ChildProcess {
 
   // Ends the child at once; does nothing after it has been reaped.
   void kill();
-  // Ends the child at once when how it ends is of no more interest, so that
+  // Gives up the child when how it ends is of no more interest, so that
   // nothing waits while the system takes it down: reads in progress and later
-  // ones return what it has written already and then its end, and wait() and
-  // the destructor reap it only if it has ended by then (else the system
-  // does, once this process has ended).
+  // ones return what it has written already and then its end, and wait()
+  // and the destructor reap it only if it has ended by then (else the system
+  // does, once this process has ended). The child is ended by kill() or, at
+  // the latest, by the destructor: the threads that read it can stop first,
+  // before its end keeps the system busy.
   void abandon();
   // Waits for the child to end and reaps it. A nonzero exit gives
   // "exit status N", death by a signal "signal: killed" and the like (an
-  // abandoned child still going down: "signal: killed").
+  // abandoned child: "signal: killed").
   MaybeError wait();
 
  private:

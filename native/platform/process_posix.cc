@@ -202,7 +202,6 @@ void ChildProcess::kill() {
 
 void ChildProcess::abandon() {
   std::lock_guard lock(mutex_);
-  if (!reaped_) ::kill(pid_, SIGKILL);
   abandoned_ = true;
   uint64_t one = 1;
   (void)!::write(abandonedFd_, &one, sizeof one);
@@ -213,7 +212,7 @@ MaybeError ChildProcess::wait() {
     std::lock_guard lock(mutex_);
     if (abandoned_ && !reaped_) {
       int status = 0;
-      // Killed and maybe still going down: not waited for.
+      // Killed, or to be killed, and maybe still going down: not waited for.
       if (::waitpid(pid_, &status, WNOHANG) != pid_) return describeExit(SIGKILL);
       reaped_ = true;
       result_ = describeExit(status);
