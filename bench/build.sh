@@ -110,16 +110,12 @@ args=()
 for i in "${!names[@]}"; do
   args+=(--prepare "${prepares[$i]}" --command-name "${names[$i]}" "${commands[$i]}")
 done
-hyperfine -N --warmup 3 --runs "$runs" --style basic --export-json "$scratch/results.json" \
-  "${args[@]}"
+time_commands "$scratch/results.json" "${args[@]}"
 
 python3 - "$scratch/results.json" <<'EOF'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 med = {r["command"]: statistics.median(r["times"]) * 1000 for r in results}
-print("\nmedian wall time:")
-for name, ms in med.items():
-    print(f"  {name:16s} {ms:8.2f} ms")
 print("\nratios (qv / peer, below 1 means qv is faster):")
 rows = [("qv build", "esbuild", 1.05)]
 if "bun" in med:

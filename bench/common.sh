@@ -6,7 +6,9 @@
 #                             once per scratch directory;
 #   peer_bin NAME             prints the path of a working peer, or nothing;
 #   put FILE, settle          write sources for qv's bundle cache (below);
-#   start_server, stop_server a background server that prints its port first.
+#   start_server, stop_server a background server that prints its port first;
+#   time_commands JSON ARGS   hyperfine (no shell, 3 warm-ups, $runs runs) on
+#                             ARGS, results to JSON, then each median printed.
 
 bench_setup() {
   local name="$1" tool
@@ -76,4 +78,18 @@ start_server() {
   done
   stop_server
   return 1
+}
+
+time_commands() {
+  local json="$1"
+  shift
+  hyperfine -N --warmup 3 --runs "$runs" --style basic --export-json "$json" "$@"
+  python3 - "$json" <<'EOF'
+import json, statistics, sys
+results = json.load(open(sys.argv[1]))["results"]
+width = max(len(r["command"]) for r in results)
+print("\nmedian wall time:")
+for r in results:
+    print(f"  {r['command']:{width}s} {statistics.median(r['times']) * 1000:8.2f} ms")
+EOF
 }

@@ -110,16 +110,12 @@ for i in "${!names[@]}"; do
   args+=(--command-name "${names[$i]}" "${commands[$i]}")
 done
 # Without a shell: its own start-up would be larger than what is measured.
-hyperfine -N --warmup 3 --runs "$runs" --style basic --export-json "$scratch/results.json" \
-  "${args[@]}"
+time_commands "$scratch/results.json" "${args[@]}"
 
 python3 - "$scratch/results.json" <<'EOF'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 med = {r["command"]: statistics.median(r["times"]) * 1000 for r in results}
-print("\nmedian wall time:")
-for name, ms in med.items():
-    print(f"  {name:26s} {ms:8.2f} ms")
 print("\nratios (peer / qv, above 1 means qv is faster):")
 for program in ("hello.ts", "app.ts"):
     for peer in ("bun", "deno"):

@@ -335,16 +335,6 @@ BuildStart observeBuildStart(const std::vector<std::string>& namedFiles) {
   return start;
 }
 
-Result<InputFingerprint> InputFingerprint::record(std::string_view metafile,
-                                                  const std::string& workingDir,
-                                                  const ServedModules& served,
-                                                  const std::vector<std::string>& namedFiles,
-                                                  const BuildStart& start) {
-  std::optional<std::vector<bundler::MetafileInput>> inputs = bundler::readMetafileInputs(metafile);
-  if (!inputs) return Error("unreadable build metadata");
-  return record(*inputs, workingDir, served, namedFiles, start);
-}
-
 Result<InputFingerprint> InputFingerprint::record(const std::vector<bundler::MetafileInput>& inputs,
                                                   const std::string& workingDir,
                                                   const ServedModules& served,

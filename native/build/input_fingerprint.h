@@ -66,19 +66,14 @@ BuildStart observeBuildStart(const std::vector<std::string>& namedFiles);
 
 class InputFingerprint {
  public:
-  // The fingerprint of a finished build, from its metadata (the bundler's
-  // metafile), the build's working directory and what was taken at its
-  // start. Inputs and imports that served names are no files. namedFiles are
-  // the paths the build was given (entry points, alias targets): facts also
-  // cover where each leads, through any link on the way. Fails with the
-  // reason when the output may depend on something that facts do not
-  // capture, or when anything recorded changed after the build started (the
-  // build may have seen the old state and the facts the new).
-  static Result<InputFingerprint> record(std::string_view metafile, const std::string& workingDir,
-                                         const ServedModules& served,
-                                         const std::vector<std::string>& namedFiles,
-                                         const BuildStart& start);
-  // The same from the metafile's inputs, read already.
+  // The fingerprint of a finished build, from the inputs of its metadata
+  // (the bundler's metafile), the build's working directory and what was
+  // taken at its start. Inputs and imports that served names are no files.
+  // namedFiles are the paths the build was given (entry points, alias
+  // targets): facts also cover where each leads, through any link on the
+  // way. Fails with the reason when the output may depend on something that
+  // facts do not capture, or when anything recorded changed after the build
+  // started (the build may have seen the old state and the facts the new).
   static Result<InputFingerprint> record(const std::vector<bundler::MetafileInput>& inputs,
                                          const std::string& workingDir, const ServedModules& served,
                                          const std::vector<std::string>& namedFiles,

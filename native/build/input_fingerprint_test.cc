@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/scratch_dir.h"
+#include "bundler/metafile.h"
 #include "platform/path_status.h"
 
 namespace qv {
@@ -16,6 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const ServedModules kServed = {{"qv:qv:fs"}, {"qv:test"}};
+
+// The fingerprint of a build with this metafile.
+Result<InputFingerprint> recordBuild(std::string_view metafile, const std::string& workingDir,
+                                     const std::vector<std::string>& namedFiles,
+                                     const BuildStart& start) {
+  auto inputs = bundler::readMetafileInputs(metafile);
+  if (!inputs) return Error("unreadable build metadata");
+  return InputFingerprint::record(*inputs, workingDir, kServed, namedFiles, start);
+}
 
 // A project as the bundler saw it: app.ts imports "./util" (util.js), "./dir/x"
 // (dir/x/index.js), "./dir/y" (dir/y-main.js, named by dir/y/package.json),
@@ -87,8 +97,7 @@ class Project {
   }
 
   Result<InputFingerprint> record(const std::string& metafile) const {
-    return InputFingerprint::record(metafile, dir(), kServed, {path("app.ts")},
-                                    {settledStart(), {}});
+    return recordBuild(metafile, dir(), {path("app.ts")}, {settledStart(), {}});
   }
 
  private:
@@ -167,9 +176,8 @@ TEST(InputFingerprint, FollowsNamedFilesThroughLinks) {
   scratch.write("v2/main.js", "export {};\n");
   fs::create_directory_symlink("v1", scratch.path() + "/current");
   std::string metafile = R"({"inputs": {"v1/main.js": {"imports": []}}})";
-  auto fingerprint = InputFingerprint::record(metafile, scratch.path(), kServed,
-                                              {scratch.path() + "/current/main.js"},
-                                              {platform::wallClockNs() + kSettledNs + 1, {}});
+  auto fingerprint = recordBuild(metafile, scratch.path(), {scratch.path() + "/current/main.js"},
+                                 {platform::wallClockNs() + kSettledNs + 1, {}});
   ASSERT_TRUE(fingerprint) << fingerprint.error().text();
   EXPECT_TRUE(fingerprint->holds());
   fs::remove(scratch.path() + "/current");
@@ -220,14 +228,11 @@ TEST(InputFingerprint, RefusesBuildsThatDependOnWhatFactsDoNotFollow) {
 TEST(InputFingerprint, RefusesWhatChangedAfterTheBuildStarted) {
   Project project;
   int64_t settled = project.settledStart();
-  EXPECT_TRUE(
-      InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, {settled, {}}));
+  EXPECT_TRUE(recordBuild(project.metafile(), project.dir(), {}, {settled, {}}));
   // Changed within the settling time before the start: the build may have
   // read the old text while the facts see the new one.
-  EXPECT_FALSE(
-      InputFingerprint::record(project.metafile(), project.dir(), kServed, {}, {settled - 2, {}}));
-  EXPECT_FALSE(InputFingerprint::record(project.metafile(), project.dir(), kServed, {},
-                                        {platform::wallClockNs(), {}}));
+  EXPECT_FALSE(recordBuild(project.metafile(), project.dir(), {}, {settled - 2, {}}));
+  EXPECT_FALSE(recordBuild(project.metafile(), project.dir(), {}, {platform::wallClockNs(), {}}));
 }
 
 TEST(InputFingerprint, RefusesASettingsFileRemovedDuringTheBuild) {
@@ -240,10 +245,10 @@ TEST(InputFingerprint, RefusesASettingsFileRemovedDuringTheBuild) {
   std::string workingDir = scratch.path() + "/outer";
   BuildStart start = observeBuildStart({entry});
   start.timeNs = platform::wallClockNs() + kSettledNs + 1;
-  EXPECT_TRUE(InputFingerprint::record(metafile, workingDir, kServed, {entry}, start));
+  EXPECT_TRUE(recordBuild(metafile, workingDir, {entry}, start));
   fs::remove(scratch.path() + "/outer/package.json");
-  EXPECT_FALSE(InputFingerprint::record(metafile, workingDir, kServed, {entry}, start));
-  EXPECT_TRUE(InputFingerprint::record(metafile, workingDir, kServed, {entry}, {start.timeNs, {}}));
+  EXPECT_FALSE(recordBuild(metafile, workingDir, {entry}, start));
+  EXPECT_TRUE(recordBuild(metafile, workingDir, {entry}, {start.timeNs, {}}));
 }
 
 TEST(InputFingerprint, EncodesAndDecodesWhole) {
