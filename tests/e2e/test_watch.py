@@ -148,6 +148,15 @@ def edit(path, text):
         f.write(text)
 
 
+def overwrite(path, text):
+    # A save that keeps the file: the new text over the old in one write, then
+    # the file cut to its length, so that the bundler's own polling never
+    # reads it empty between a truncation and the write.
+    with open(path, "r+") as f:
+        f.write(text)
+        f.truncate()
+
+
 def is_bundler_notice(line):
     return line.startswith("[watch] ")
 
@@ -194,7 +203,7 @@ def test_one_save_by_write_or_by_rename_over_the_file_runs_the_program_once(tmp_
             offset = n - value
         text = sources(value, offset)[name]
         if n % 2:
-            edit(tmp_path / name, text)
+            overwrite(tmp_path / name, text)
         else:  # as editors save: a new file renamed over the old one
             edit(tmp_path / f".{name}.swp", text)
             os.rename(tmp_path / f".{name}.swp", tmp_path / name)
