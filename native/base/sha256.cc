@@ -16,4 +16,6 @@ Result<std::string> sha256Hex(std::string_view data) {
   return hexText({digest, length});
 }
 
+void loadDigestLibrary() { (void)cryptoApi(); }
+
 }  // namespace qv

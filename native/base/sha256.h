@@ -12,4 +12,9 @@ namespace qv {
 // when the digest library cannot be loaded.
 Result<std::string> sha256Hex(std::string_view data);
 
+// Loads the digest library ahead of the first digest, on a thread that would
+// otherwise wait idle (for a build, say), so that the load does not fall on
+// a path that waits for the digest.
+void loadDigestLibrary();
+
 }  // namespace qv

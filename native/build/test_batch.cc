@@ -142,9 +142,8 @@ void TestBatch::bundleGroup(Group& group) {
     // The service gets ready while the build's start is taken.
     if (bundler::startService()) return;
     BuildStart buildStart = cache.beginBuild();
-    // The digest library loads while the bundler builds: the build's
-    // fingerprint digests every input next.
-    auto result = bundler::build(options, [] { (void)sha256Hex(""); });
+    // The build's fingerprint digests every input next.
+    auto result = bundler::build(options, loadDigestLibrary);
     if (!result || !result->errors.empty()) return;
     // The contents move out; the fingerprint needs only the result's paths.
     for (bundler::OutputFile& file : result->outputFiles)
