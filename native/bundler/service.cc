@@ -90,11 +90,6 @@ void Service::end() {
   child_->kill();
 }
 
-void Service::abandon() {
-  markStopping();
-  child_->abandon();
-}
-
 Result<std::unique_ptr<Service>> Service::start(const std::string& path, Collector collector) {
   std::string versionFlag = "--service=" + std::string(kEsbuildVersion);
   auto child = platform::ChildProcess::start(
@@ -111,10 +106,16 @@ Service::Service(std::unique_ptr<platform::ChildProcess> child, Collector collec
 
 Service::~Service() {
   // The service does not end on its own while a context is open; end it now.
+  // Watch mode's, which lives as long as the command, is killed and reaped.
+  // A one-shot command's is abandoned: the threads stop while it idles, and
+  // it is killed after them (when child_ goes), with nothing waiting while
+  // the system takes it down (a build's output is complete before its
+  // response).
+  markStopping();
   if (collector_ == Collector::kOneShot) {
-    abandon();
+    child_->abandon();
   } else {
-    end();
+    child_->kill();
   }
   reader_.join();
   changed_.notify_all();

@@ -76,12 +76,6 @@ class Service {
 
   // Kills the service process; the reader reaps it and fails waiting calls.
   void end();
-  // At a one-shot command's end: the threads stop while the service idles,
-  // and it is killed after them (when child_ goes), with nothing waiting
-  // while the system takes it down (a build's output is complete before its
-  // response). Watch mode's service, which lives as long as the command,
-  // ends before the command does.
-  void abandon();
   // Marks the service as stopped on purpose, for the reader's report.
   void markStopping();
 
