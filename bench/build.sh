@@ -3,7 +3,10 @@
 # installed from npm into the scratch directory): `qv build` against esbuild's
 # own command line with the same settings (the outputs must be byte-identical),
 # and `qv run app.ts` against `bun app.ts`, both on a rerun with unchanged
-# sources and cold (qv's bundle cache emptied before every run).
+# sources and cold (qv's bundle cache emptied before every run). One more row
+# times esbuild's command line building as a cold run has it build (metadata
+# and a map of positions besides the bundle): the part of a cold run that is
+# the bundler's own.
 #
 # Targets: qv build / esbuild <= 1.05; qv run (rerun) / bun <= 0.5;
 # qv run (cold) / bun <= 1.0.
@@ -17,8 +20,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-20}"
 source "$root/bench/common.sh"
 bench_setup build hyperfine python3 npm
-esbuild="$root/node_modules/.bin/esbuild"
-[ -x "$esbuild" ] || { echo "esbuild not found at $esbuild (run scripts/bootstrap.sh)" >&2; exit 1; }
+esbuild_setup
 
 app="$scratch/app"
 mkdir -p "$app/src"
@@ -79,10 +81,6 @@ bun="$(peer_bin bun || true)"
 export XDG_CACHE_HOME="$scratch/qv-cache" NO_COLOR=1
 bundles="$XDG_CACHE_HOME/qv-runtime/bundles"
 
-# The settings qv's build uses, spelled as esbuild's command line.
-esbuild_flags=(--bundle --format=esm --platform=neutral --target=es2022 --log-level=silent
-  --main-fields=module,main --conditions=qv --loader:.mts=ts --loader:.cts=ts)
-
 cd "$app"
 "$qv" build app.ts --outfile "$scratch/qv-out.js"
 "$esbuild" app.ts "${esbuild_flags[@]}" --outfile="$scratch/esbuild-out.js"
@@ -93,6 +91,8 @@ names=() commands=() prepares=()
 add() { names+=("$1"); commands+=("$2"); prepares+=("${3:-true}"); }
 add "qv build" "'$qv' build app.ts --outfile '$scratch/qv-out.js'"
 add "esbuild" "'$esbuild' app.ts ${esbuild_flags[*]} --outfile='$scratch/esbuild-out.js'"
+# The bundler alone, building as a cold `qv run` has it build: the floor of a cold run.
+add "esbuild (as run)" "'$esbuild' app.ts ${esbuild_flags[*]} ${run_flags[*]} --outfile='$scratch/esbuild-run.js'"
 add "qv run (rerun)" "'$qv' run app.ts"
 add "qv run (cold)" "'$qv' run app.ts" "rm -rf '$bundles'"
 if [ -n "$bun" ]; then add "bun" "'$bun' app.ts"; else echo "bun unavailable: skipped" >&2; fi
@@ -100,7 +100,7 @@ if [ -n "$bun" ]; then add "bun" "'$bun' app.ts"; else echo "bun unavailable: sk
 # Every run command must print the expected line before it is timed.
 for i in "${!names[@]}"; do
   case "${names[$i]}" in
-    *build* | esbuild) continue ;;
+    *build* | esbuild*) continue ;;
   esac
   out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = "$expected" ] ||
     { echo "${names[$i]} did not print '$expected': $out" >&2; exit 1; }
@@ -124,4 +124,7 @@ for mine, peer, target in rows:
     ratio = med[mine] / med[peer]
     verdict = "met" if ratio <= target else "NOT met"
     print(f"  {mine:16s} / {peer:8s} = {ratio:.2f}  (target <= {target}: {verdict})")
+if "bun" in med:
+    floor = med["esbuild (as run)"] / med["bun"]
+    print(f"  esbuild (as run) / bun      = {floor:.2f}  (the bundler's share of a cold run)")
 EOF

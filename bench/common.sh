@@ -5,6 +5,10 @@
 #   install_peers             installs bun and deno from npm into "$scratch/npm",
 #                             once per scratch directory;
 #   peer_bin NAME             prints the path of a working peer, or nothing;
+#   esbuild_setup             sets `esbuild` (the pinned command line) and
+#                             `esbuild_flags` (qv's build settings as its
+#                             flags), and `run_flags` (what a build that qv
+#                             runs at once adds: metadata and a position map);
 #   put FILE, settle          write sources for qv's bundle cache (below);
 #   start_server, stop_server a background server that prints its port first;
 #   time_commands JSON ARGS   hyperfine (no shell, 3 warm-ups, $runs runs) on
@@ -33,6 +37,14 @@ install_peers() {
 peer_bin() { # name -> path of a working executable, or nothing
   local bin="$scratch/npm/node_modules/.bin/$1"
   [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
+
+esbuild_setup() {
+  esbuild="$root/node_modules/.bin/esbuild"
+  [ -x "$esbuild" ] || { echo "esbuild not found at $esbuild (run scripts/bootstrap.sh)" >&2; exit 1; }
+  esbuild_flags=(--bundle --format=esm --platform=neutral --target=es2022 --log-level=silent
+    --main-fields=module,main --conditions=qv --loader:.mts=ts --loader:.cts=ts)
+  run_flags=(--metafile="$scratch/esbuild-meta.json" --sourcemap=inline --sources-content=false)
 }
 
 # put FILE writes stdin to FILE unless it holds that text already. qv keeps no

@@ -10,7 +10,9 @@
 # Target: qv within 2x of the fastest runner.
 #
 # qv is timed twice: building the suite on every run, and rerunning it
-# unchanged with its bundle from the cache.
+# unchanged with its bundle from the cache. One more row times esbuild's
+# command line building the suite as qv's cold run has it build: the part of
+# that run that is the bundler's own.
 #
 # Usage: bench/test_runner.sh [runs] [plain|many|helper]
 # Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
@@ -27,6 +29,7 @@ case "$variant" in
 esac
 source "$root/bench/common.sh"
 bench_setup tests hyperfine python3
+esbuild_setup
 
 # The shared helper: a table of records and functions over it, typed where the
 # runner reads TypeScript.
@@ -93,6 +96,9 @@ add() { names+=("$1"); commands+=("cd '$scratch/suites/$2' && $3"); prepares+=("
 # rerun row shows an unchanged suite, whose bundle comes from the cache.
 add qv qv "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
 add "qv (rerun)" qv "'$qv' test"
+# The bundler alone, building the suite as a cold `qv test` has it build.
+add "esbuild (as qv test)" qv "'$esbuild' t*.test.ts ${esbuild_flags[*]} ${run_flags[*]} \
+  --splitting --external:qv:test --outdir='$scratch/esbuild-out'"
 add node node "node --test"
 if [ -n "$bun" ]; then add bun bun "'$bun' test"; else echo "bun unavailable: skipped" >&2; fi
 # Type checking is off: the other runners do not check types either.
@@ -116,12 +122,15 @@ medians = {r["command"]: statistics.median(r["times"]) for r in results}
 qv = medians["qv"]
 print(f"\n{sys.argv[2]} test files ({sys.argv[3]}), median wall time:")
 for name, median in medians.items():
-    ratio = "" if name.startswith("qv") else f"  {name}/qv = {median / qv:.2f}x"
-    print(f"  {name:10s} {median * 1000:8.1f} ms{ratio}")
-fastest = min((m, n) for n, m in medians.items() if not n.startswith("qv"))
+    ratio = "" if name.startswith(("qv", "esbuild")) else f"  {name}/qv = {median / qv:.2f}x"
+    print(f"  {name:20s} {median * 1000:8.1f} ms{ratio}")
+fastest = min((m, n) for n, m in medians.items() if not n.startswith(("qv", "esbuild")))
 print(f"qv / fastest peer ({fastest[1]}) = {qv / fastest[0]:.2f}  (target <= 2)")
 rerun = medians["qv (rerun)"]
 print(f"qv (rerun) / fastest peer ({fastest[1]}) = {rerun / fastest[0]:.2f}")
+bundler = medians["esbuild (as qv test)"]
+print(f"esbuild (as qv test) / fastest peer ({fastest[1]}) = {bundler / fastest[0]:.2f}"
+      "  (the bundler's share of a cold run)")
 EOF
 
 # Where qv's time goes: CPU samples of one run, split between qv itself (engine
