@@ -120,11 +120,12 @@ import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 medians = {r["command"]: statistics.median(r["times"]) for r in results}
 qv = medians["qv"]
+own = ("qv", "esbuild")  # qv's rows and its bundler's; the rest are peers
 print(f"\n{sys.argv[2]} test files ({sys.argv[3]}), median wall time:")
 for name, median in medians.items():
-    ratio = "" if name.startswith(("qv", "esbuild")) else f"  {name}/qv = {median / qv:.2f}x"
+    ratio = "" if name.startswith(own) else f"  {name}/qv = {median / qv:.2f}x"
     print(f"  {name:20s} {median * 1000:8.1f} ms{ratio}")
-fastest = min((m, n) for n, m in medians.items() if not n.startswith(("qv", "esbuild")))
+fastest = min((m, n) for n, m in medians.items() if not n.startswith(own))
 print(f"qv / fastest peer ({fastest[1]}) = {qv / fastest[0]:.2f}  (target <= 2)")
 rerun = medians["qv (rerun)"]
 print(f"qv (rerun) / fastest peer ({fastest[1]}) = {rerun / fastest[0]:.2f}")
