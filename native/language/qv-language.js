@@ -8,6 +8,15 @@
   const absolute = (path) => ts.getNormalizedAbsolutePath(path, input.cwd);
   const isDeclaration = (name) => /\.d\.[cm]?ts$/i.test(name);
 
+  // A directory that cannot be listed counts as empty, as in the compiler's
+  // own system.
+  const listing = (dir) => {
+    try {
+      return host.entries(dir);
+    } catch {
+      return { directories: [], files: [] };
+    }
+  };
   const sys = {
     args: [],
     newLine: "\n",
@@ -18,11 +27,11 @@
     fileExists: (path) => host.kind(absolute(path)) === 1,
     directoryExists: (path) => host.kind(absolute(path)) === 2,
     realpath: (path) => host.realpath(absolute(path)),
-    getDirectories: (path) => host.entries(absolute(path)).directories,
+    getDirectories: (path) => listing(absolute(path)).directories,
     write: () => {},
     readDirectory: (path, extensions, excludes, includes, depth) =>
       ts.matchFiles(absolute(path), extensions, excludes, includes, input.caseSensitive,
-        input.cwd, depth, (dir) => host.entries(dir), (dir) => host.realpath(dir)),
+        input.cwd, depth, listing, (dir) => host.realpath(dir)),
   };
   ts.setSys(sys);
 
@@ -78,7 +87,10 @@
       if (source.parseDiagnostics.length > 0) {
         return { error: diagnosticsText(source.parseDiagnostics) };
       }
-      const lineEnding = text.includes("\r\n") ? "\r\n" : "\n";
+      // The file's own line ending: CR LF when it has one, a lone CR when it
+      // has no LF at all, else LF.
+      const lineEnding = text.includes("\r\n") ? "\r\n"
+        : text.includes("\r") && !text.includes("\n") ? "\r" : "\n";
       const settings = ts.getDefaultFormatCodeSettings(lineEnding);
       settings.indentSize = 2;
       settings.tabSize = 2;
