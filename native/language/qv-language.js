@@ -182,7 +182,37 @@
     const compilerHost = ts.createCompilerHost(options);
     compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
     const program = ts.createProgram({ rootNames, options, projectReferences, host: compilerHost });
+    const tooDeep = program.getSourceFiles().map(deepLiteral).find((found) => found);
+    if (tooDeep) return { count, error: tooDeep };
     return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
+  };
+
+  // The checker's time on array and object literals grows steeply with how
+  // deeply they nest, and in this engine far more than under a compiler to
+  // machine code: a few hundred levels would take minutes. Such literals are
+  // refused before checking, with where the limit is passed.
+  const maxLiteralDepth = 128;
+  const literalKinds = new Set([ts.SyntaxKind.ArrayLiteralExpression,
+    ts.SyntaxKind.ObjectLiteralExpression]);
+  const deepLiteral = (file) => {
+    if (file.isDeclarationFile) return undefined;
+    const pending = [file];
+    const depths = [0];
+    while (pending.length > 0) {
+      const node = pending.pop();
+      const depth = depths.pop() + (literalKinds.has(node.kind) ? 1 : 0);
+      if (depth > maxLiteralDepth) {
+        const where = ts.getLineAndCharacterOfPosition(file, ts.skipTrivia(file.text, node.pos));
+        const name = ts.convertToRelativePath(file.fileName, input.cwd, formatHost.getCanonicalFileName);
+        return `${name}(${where.line + 1},${where.character + 1}): array and object literals `
+          + `nested more than ${maxLiteralDepth} deep are not checked`;
+      }
+      ts.forEachChild(node, (child) => {
+        pending.push(child);
+        depths.push(depth);
+      });
+    }
+    return undefined;
   };
 
   return input.command === "fmt" ? format() : check();

@@ -381,3 +381,21 @@ def test_check_reads_regular_files_only_and_skips_directories_it_cannot_list(tmp
     write(tmp_path, {"tsconfig.json": '{"include": ["a.ts", "loop/**/*"]}'})
     result = run_qv("check", cwd=tmp_path)
     assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 1 source file(s)\n", "")
+
+
+@pytest.mark.parametrize("text, column", [
+    ("[" * 129 + "]" * 129, 146),
+    ("{a:" * 129 + "1" + "}" * 129, 402),
+    ("[" * 64 + "{a:" * 65 + "1" + "}" * 65 + "]" * 64, 274),
+])
+def test_check_refuses_literals_nested_too_deeply_to_check_in_good_time(tmp_path, text, column):
+    (tmp_path / "deep.ts").write_text(f"export const a = {text};\n")
+    fails_with(run_qv("check", cwd=tmp_path),
+               f"deep.ts(1,{column}): array and object literals nested more than 128 deep"
+               " are not checked")
+
+
+def test_check_takes_literals_nested_up_to_the_limit(tmp_path):
+    (tmp_path / "deep.ts").write_text("export const a = " + "[" * 128 + "]" * 128 + ";\n")
+    result = run_qv("check", cwd=tmp_path)
+    assert "nested more than" not in result.stderr
