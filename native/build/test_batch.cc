@@ -9,13 +9,13 @@
 
 #include "base/embedded.h"
 #include "base/path.h"
-#include "base/sha256.h"
 #include "base/text.h"
 #include "build/bundle_cache.h"
 #include "build/program.h"
 #include "bundler/client.h"
 #include "bundler/metafile.h"
 #include "engine/module_compiler.h"
+#include "platform/sha256.h"
 #include "platform/system.h"
 
 namespace qv {
