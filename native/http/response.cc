@@ -44,9 +44,6 @@ void setStatus(HttpResponse& response, unsigned status) {
   if (!usual) response.reason(reason);
 }
 
-// A message field's name or value holds this many bytes at most.
-constexpr size_t kFieldLimit = 65533;
-
 void append(std::string& out, boost::beast::string_view text) {
   out.append(text.data(), text.size());
 }
@@ -164,7 +161,7 @@ std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
   std::vector<ReplyField> fields = replyFields(reply);
   for (auto field = fields.begin(); field != fields.end(); ++field) {
     if (field->name == "Connection" || field->name == "Content-Length" ||
-        field->name.size() > kFieldLimit || field->value.size() > kFieldLimit ||
+        field->name.size() > kHeaderFieldLimit || field->value.size() > kHeaderFieldLimit ||
         std::any_of(fields.begin(), field,
                     [&](const ReplyField& earlier) { return earlier.name == field->name; })) {
       return std::nullopt;

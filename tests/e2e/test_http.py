@@ -387,3 +387,56 @@ console.log(server.port);
     code, out, err = script.finish()
     assert (code, err) == (0, "")
     assert out.split() == ["job", "then", "getter", "job", "before", "toJSON", "toJSON", "plain"]
+
+
+def raw_exchange(port, request):
+    """Sends request bytes on a fresh connection; returns all the server wrote."""
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as sock:
+        sock.sendall(request)
+        data = b""
+        try:
+            while chunk := sock.recv(65536):
+                data += chunk
+        except ConnectionResetError:
+            pass
+    return data
+
+
+def test_header_fields_too_long_for_the_field_table(serve):
+    """A name or value over 65,533 bytes fits no field of the HTTP library: a
+    request that has one is refused, a reply that has one is the handler's fault."""
+    script = serve(r"""
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  const size = Number(req.path.slice(2));
+  if (req.path.startsWith("/v")) return { status: 200, headers: { "x-a": "a".repeat(size) }, body: "v" };
+  if (req.path.startsWith("/n")) return { status: 200, headers: { ["x".repeat(size)]: "a" }, body: "n" };
+  if (req.path === "/async") return Promise.resolve({ status: 200, headers: { "x-a": "a".repeat(70000) } });
+  if (req.path === "/close") server.close();
+  return { status: 200, body: "ok" };
+});
+console.log(server.port);
+""")
+    long = b"a" * 70000
+    for request in [b"GET / HTTP/1.1\r\nHost: x\r\nX-A: " + long + b"\r\n\r\n",
+                    b"GET / HTTP/1.1\r\nHost: x\r\nX" + long + b": 1\r\n\r\n"]:
+        data = raw_exchange(script.port, request)
+        assert data.startswith(b"HTTP/1.1 431 Request Header Fields Too Large\r\n"), data[:80]
+    # The same in the trailer of a chunked body: an invalid body.
+    data = raw_exchange(script.port, b"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                     b"1\r\nz\r\n0\r\nX-T: " + long + b"\r\n\r\n")
+    assert data.startswith(b"HTTP/1.1 400 Bad Request\r\n"), data[:80]
+    assert data.endswith(b"Invalid request body\n")
+
+    # Replies: the longest that fits is sent, one byte more is a 500.
+    for path, line in [(b"/v65533", b"\r\nX-A: " + b"a" * 65533 + b"\r\n"),
+                       (b"/n65533", b"\r\n" + b"X" + b"x" * 65532 + b": a\r\n")]:
+        data = raw_exchange(script.port, b"GET " + path + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        assert data.startswith(b"HTTP/1.1 200 OK\r\n") and line in data, data[:80]
+    for path in ["/v65534", "/n65534", "/async"]:
+        status, _, body = script.request("GET", path)
+        assert (status, body) == (500, b"Internal Server Error"), path
+    assert script.request("GET", "/close")[2] == b"ok"
+    code, _, err = script.finish()
+    assert code == 0
+    assert err.count(TYPE_ERROR) == 3
+
