@@ -37,8 +37,6 @@ bool isHttpScheme(const std::string& url) {
   return parsed && (parsed->type == ada::scheme::HTTP || parsed->type == ada::scheme::HTTPS);
 }
 
-// The request headers that describe a body, dropped when a redirect turns
-// the request into a GET.
 // A response that stands for a network error.
 FetchResponse networkError(std::string text) {
   FetchResponse response;
@@ -46,6 +44,17 @@ FetchResponse networkError(std::string text) {
   return response;
 }
 
+// Headers that frame the message or the connection: the client writes its
+// own, so a script's could only put a second, disagreeing framing on the wire
+// (a request smuggled behind the body, a server left waiting for bytes).
+bool isFramingHeader(const std::string& name) {
+  return name == "content-length" || name == "transfer-encoding" || name == "host" ||
+         name == "connection" || name == "keep-alive" || name == "upgrade" || name == "te" ||
+         name == "trailer" || name == "expect";
+}
+
+// The request headers that describe a body, dropped when a redirect turns
+// the request into a GET.
 bool isBodyHeader(const std::string& name) {
   return name == "content-encoding" || name == "content-language" || name == "content-location" ||
          name == "content-type" || name == "content-length";
@@ -193,6 +202,7 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   bool acceptEncoding = false;
   bool contentType = false;
   for (const auto& [name, value] : request.headers) {
+    if (isFramingHeader(name)) continue;
     // "Name;" is how libcurl sends a header whose value is empty.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     transfer->headerLines = curl_.slist_append(transfer->headerLines, line.c_str());

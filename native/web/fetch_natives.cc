@@ -1,6 +1,7 @@
 // The host side of the fetch global: requests go to the session's fetch
 // client; each response comes back through the bootstrap's bridge
 // (fetchSettled), which hands it to the fetch script.
+#include <optional>
 #include <string>
 
 #include "engine/value.h"
@@ -26,6 +27,25 @@ JSValue byteString(JSContext* ctx, const std::string& text) {
     }
   }
   return JS_NewStringLen(ctx, utf8.data(), utf8.size());
+}
+
+// The bytes of a ByteString, each code unit one byte: the inverse of
+// byteString. Nothing when a code unit does not fit a byte.
+std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value) {
+  std::string utf8 = toStdString(ctx, value);
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes += static_cast<char>(lead);
+    } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((lead & 0x1F) << 6) | (utf8[++i] & 0x3F));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
 }
 
 JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
@@ -85,7 +105,11 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   for (int64_t i = 0; i + 1 < length; i += 2) {
     JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
     JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
-    request.headers.emplace_back(toStdString(ctx, name.get()), toStdString(ctx, value.get()));
+    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
+    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
+    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
+    request.headers.emplace_back(std::move(*nameBytes), std::move(*valueBytes));
   }
   if (!JS_IsNull(argv[3])) {
     auto bytes = uint8ArrayBytes(ctx, argv[3]);

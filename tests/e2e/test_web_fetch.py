@@ -342,3 +342,30 @@ console.log(server.port);
     for path in ("/a", "/b"):
         status, _, body = script.request("GET", path)
         assert (status, body) == (200, f"GET from=%2F{path[1:]}".encode())
+
+
+FRAMING = r"""
+const base = QV.args[0];
+const show = (value) => console.log(JSON.stringify(value));
+const smuggler = await fetch(`${base}/echo`, { method: "POST", headers: { "content-length": "3" },
+                                               body: "abcGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n" });
+show((await smuggler.json()).body.length);
+show((await (await fetch(`${base}/echo?next`)).json()).query);
+const waiting = await fetch(`${base}/echo`, { headers: { "content-length": "10" }, signal: AbortSignal.timeout(5000) });
+show((await waiting.json()).headers["content-length"] ?? null);
+const framed = await fetch(`${base}/echo`, { method: "PUT", body: "abcdef", headers: {
+  "Transfer-Encoding": "chunked", Host: "elsewhere", Connection: "close", "X-V": "caf\u00e9" } });
+const { headers } = await framed.json();
+show([headers["content-length"], headers["transfer-encoding"] ?? null, headers.host === new URL(base).host,
+      headers.connection ?? null, headers["x-v"]]);
+"""
+
+
+def test_framing_headers_come_from_the_client_not_the_script(fresh, tmp_path):
+    """A script's Content-Length beside a real body would smuggle a second
+    request onto the pooled connection; one without a body leaves the server
+    waiting. Header values go out as the bytes of their ByteString."""
+    assert run_script(tmp_path, FRAMING, fresh.base()) == [
+        38, "next", None, ["6", None, True, None, "caf\u00e9"],
+    ]
+    assert ("GET", "/smuggled") not in fresh.seen
