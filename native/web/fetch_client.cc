@@ -37,6 +37,11 @@ bool isHttpScheme(const std::string& url) {
   return parsed && (parsed->type == ada::scheme::HTTP || parsed->type == ada::scheme::HTTPS);
 }
 
+bool hasCredentials(const std::string& url) {
+  auto parsed = ada::parse<ada::url_aggregator>(url);
+  return parsed && parsed->has_credentials();
+}
+
 // A response that stands for a network error.
 FetchResponse networkError(std::string text) {
   FetchResponse response;
@@ -60,6 +65,10 @@ bool isBodyHeader(const std::string& name) {
          name == "content-type" || name == "content-length";
 }
 
+constexpr const char* kBodyTooLarge =
+    "the response body is larger than 1 GiB, the most that fetch reads whole";
+constexpr const char* kOutOfMemory = "out of memory while reading the response";
+
 }  // namespace
 
 struct FetchClient::Transfer {
@@ -72,11 +81,37 @@ struct FetchClient::Transfer {
   curl_slist* headerLines = nullptr;
   char message[CURL_ERROR_SIZE] = {};
   FetchResponse response;
+  // Why a callback stopped the transfer, if one did.
+  const char* stopped = nullptr;
 
+  // libcurl's callbacks: an exception must not pass through libcurl, so a
+  // failure stops the transfer instead (a count other than the one given).
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    std::string_view line = trimSpace(std::string_view(data, size * count));
-    FetchResponse& response = transfer->response;
+    try {
+      transfer->addHeaderLine(trimSpace(std::string_view(data, size * count)));
+    } catch (const std::bad_alloc&) {
+      transfer->stopped = kOutOfMemory;
+      return 0;
+    }
+    return size * count;
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    ByteBuffer& body = transfer->response.body;
+    if (size * count > kResponseBodyLimit - body.size()) {
+      transfer->stopped = kBodyTooLarge;
+      return 0;
+    }
+    if (!body.append(data, size * count)) {
+      transfer->stopped = kOutOfMemory;
+      return 0;
+    }
+    return size * count;
+  }
+
+  void addHeaderLine(std::string_view line) {
     if (line.starts_with("HTTP/")) {  // a new response (after 1xx): start over
       response.headers.clear();
       size_t code = line.find(' ');
@@ -87,12 +122,6 @@ struct FetchClient::Transfer {
       response.headers.emplace_back(std::string(trimSpace(line.substr(0, colon))),
                                     std::string(trimSpace(line.substr(colon + 1))));
     }
-    return size * count;
-  }
-
-  static size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
-    return size * count;
   }
 };
 
@@ -230,6 +259,8 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   if (!acceptEncoding) curl_.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   if (!caFile_.empty()) curl_.easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
   if (!caPath_.empty()) curl_.easy_setopt(easy, CURLOPT_CAPATH, caPath_.c_str());
+  // A body announced as too large is refused before it arrives.
+  curl_.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kResponseBodyLimit));
   if (request.method == "HEAD") {
     curl_.easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (request.body) {
@@ -260,7 +291,11 @@ void FetchClient::finish(Transfer* transfer, int code) {
   }
   std::string next = location ? location : "";
   std::string failure;
-  if (code != CURLE_OK) {
+  if (done->stopped) {
+    failure = done->stopped;
+  } else if (code == CURLE_FILESIZE_EXCEEDED) {
+    failure = kBodyTooLarge;
+  } else if (code != CURLE_OK) {
     failure = done->message[0] ? done->message : curl_.easy_strerror(static_cast<CURLcode>(code));
   }
   curl_.easy_cleanup(done->easy);
@@ -283,6 +318,10 @@ void FetchClient::finish(Transfer* transfer, int code) {
   if (!isHttpScheme(next)) {
     return respond(done->id, networkError("redirect to a URL that is not HTTP(S)"));
   }
+  // As a script may not fetch such a URL, a redirect may not lead to one.
+  if (hasCredentials(next)) {
+    return respond(done->id, networkError("redirect to a URL with credentials"));
+  }
   bool toGet = ((status == 301 || status == 302) && request.method == "POST") ||
                (status == 303 && request.method != "GET" && request.method != "HEAD");
   auto dropped = [&](const auto& header) {
@@ -299,9 +338,10 @@ void FetchClient::finish(Transfer* transfer, int code) {
 }
 
 void FetchClient::respond(int64_t id, FetchResponse response) {
+  // Shared, as a step must be copyable; the body is never copied.
   events_.offerQuietly(
-      [this, id, response = std::move(response)]() mutable {
-        if (inFlight_.erase(id)) deliver_(id, std::move(response));
+      [this, id, response = std::make_shared<FetchResponse>(std::move(response))] {
+        if (inFlight_.erase(id)) deliver_(id, std::move(*response));
       },
       [](bool) {});
 }

@@ -1,6 +1,7 @@
 // The host side of the fetch global: requests go to the session's fetch
 // client; each response comes back through the bootstrap's bridge
 // (fetchSettled), which hands it to the fetch script.
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -58,10 +59,31 @@ JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   return array;
 }
 
+// The memory manager of a body's ArrayBuffer: the block is the C heap's.
+void* reallocBody(JSRuntime*, void*, void* bytes, size_t size) {
+  if (size == 0) {
+    std::free(bytes);
+    return nullptr;
+  }
+  return std::realloc(bytes, size);
+}
+
 // {status, statusText, headers: [name, value, ...], body: ArrayBuffer, url,
-// redirected}, or {error} for a network error.
-JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
+// redirected}, or {error} for a network error. The body's bytes become the
+// ArrayBuffer's own, without a copy.
+JSValue responseObject(JSContext* ctx, FetchResponse& response) {
   JSValue object = JS_NewObject(ctx);
+  JSValue body = JS_UNDEFINED;
+  if (response.error.empty()) {
+    size_t size = response.body.size();
+    uint8_t* bytes = response.body.release();
+    body = JS_NewArrayBuffer(ctx, bytes, size, 0, reallocBody, nullptr, false);
+    if (JS_IsException(body)) {
+      std::free(bytes);
+      JsValue(ctx, JS_GetException(ctx));
+      response.error = "out of memory while reading the response";
+    }
+  }
   if (!response.error.empty()) {
     JS_SetPropertyStr(ctx, object, "error",
                       JS_NewStringLen(ctx, response.error.data(), response.error.size()));
@@ -70,10 +92,7 @@ JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
   JS_SetPropertyStr(ctx, object, "status", JS_NewInt32(ctx, static_cast<int32_t>(response.status)));
   JS_SetPropertyStr(ctx, object, "statusText", byteString(ctx, response.statusText));
   JS_SetPropertyStr(ctx, object, "headers", headerArray(ctx, response.headers));
-  JS_SetPropertyStr(
-      ctx, object, "body",
-      JS_NewArrayBufferCopy(ctx, reinterpret_cast<const uint8_t*>(response.body.data()),
-                            response.body.size()));
+  JS_SetPropertyStr(ctx, object, "body", body);
   JS_SetPropertyStr(ctx, object, "url",
                     JS_NewStringLen(ctx, response.url.data(), response.url.size()));
   JS_SetPropertyStr(ctx, object, "redirected", JS_NewBool(ctx, response.redirected));
@@ -81,7 +100,7 @@ JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
 }
 
 // Engine thread: passes a response to bridge.fetchSettled(id, response).
-void settle(HttpHost& host, int64_t id, const FetchResponse& response) {
+void settle(HttpHost& host, int64_t id, FetchResponse& response) {
   JSContext* ctx = host.ctx;
   JsValue idValue(ctx, JS_NewInt64(ctx, id));
   JsValue object(ctx, responseObject(ctx, response));
