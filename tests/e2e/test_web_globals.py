@@ -122,6 +122,17 @@ for (const transfer of [[moving], [new ArrayBuffer(1), "x"], (() => { const b = 
   try { structuredClone(1, { transfer }); show("cloned"); } catch (e) { show(e.name); }
 }
 try { structuredClone(); } catch (e) { show(e.name); }
+// Properties are defined, not assigned: an own "__proto__" stays an own
+// property and inherited setters do not run. A proxy is not cloned.
+const parsed = structuredClone(JSON.parse('{"__proto__": {"isAdmin": true}}'));
+Object.defineProperty(Object.prototype, "trap", { set() { throw new Error("setter ran"); }, configurable: true });
+const trapped = structuredClone({ trap: 1, list: [{ trap: 2 }] });
+delete Object.prototype.trap;
+show([parsed.isAdmin, Object.keys(parsed), Object.getPrototypeOf(parsed) === Object.prototype,
+      Object.hasOwn(trapped, "trap"), trapped.list[0].trap, Array.isArray(trapped.list)]);
+for (const proxy of [new Proxy({}, {}), new Proxy([], {}), { inner: new Proxy(new Map(), {}) }]) {
+  try { structuredClone(proxy); show("cloned"); } catch (e) { show(e.name); }
+}
 """
 
 
@@ -140,6 +151,9 @@ def test_structured_clone(tmp_path):
         [True, 0, 8, 4],
         "DataCloneError", "DataCloneError", "DataCloneError",
         "TypeError",
+        # As node 20 gives for the same lines.
+        [None, ["__proto__"], True, True, 2, True],
+        "DataCloneError", "DataCloneError", "DataCloneError",
     ]
 
 
