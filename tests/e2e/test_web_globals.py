@@ -157,6 +157,25 @@ def test_structured_clone(tmp_path):
     ]
 
 
+def test_an_uncaught_dom_exception_is_reported_as_an_error(tmp_path):
+    """Its name, message and stack, as for an Error (not "javascript exception")."""
+    cases = {
+        "abort.js": ("const c = new AbortController(); c.abort(); c.signal.throwIfAborted();",
+                     "AbortError: This operation was aborted"),
+        "timeout.js": ("const s = AbortSignal.timeout(1); await new Promise((r) => setTimeout(r, 50));\n"
+                       "s.throwIfAborted();", "TimeoutError: The operation was aborted due to timeout"),
+        "clone.js": ("structuredClone(function f() {});", "DataCloneError: function f could not be cloned."),
+        "rejected.js": ("Promise.reject(new DOMException(\"m\", \"SyntaxError\"));", "SyntaxError: m"),
+    }
+    for name, (source, first_line) in cases.items():
+        (tmp_path / name).write_text(source)
+        result = run_qv("run", str(tmp_path / name), cwd=tmp_path)
+        assert result.returncode == 1, name
+        lines = result.stderr.splitlines()
+        assert lines[0] == "qv: " + first_line, result.stderr
+        assert lines[1].strip().startswith("at "), result.stderr  # the stack follows
+
+
 CRYPTO = r"""
 const show = (value) => console.log(JSON.stringify(value));
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
