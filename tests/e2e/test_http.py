@@ -172,7 +172,7 @@ def test_kept_alive_connection_after_close_gets_500(serve):
     conn.close()
     code, _, err = script.finish()
     assert code == 0
-    assert "TypeError: not a function" in err
+    assert "TypeError: no request handler: the server of this connection (listener 1) is closed\n" in err
 
 
 def test_listen_arguments_and_errors(tmp_path):
@@ -439,4 +439,23 @@ console.log(server.port);
     code, _, err = script.finish()
     assert code == 0
     assert err.count(TYPE_ERROR) == 3
+
+
+def test_a_handler_that_throws_a_hostile_value_gets_500_and_the_server_serves_on(serve):
+    """Printing the thrown value throws at every step; a placeholder is printed."""
+    script = serve(r"""
+const hostile = new Proxy({}, { get() { throw 1; }, getPrototypeOf() { throw 1; } });
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  if (req.path === "/throw") throw hostile;
+  if (req.path === "/reject") return Promise.reject(hostile);
+  if (req.path === "/close") server.close();
+  return { status: 200, body: "ok" };
+});
+console.log(server.port);
+""")
+    for path in ["/throw", "/reject"]:
+        assert script.request("GET", path)[::2] == (500, b"Internal Server Error"), path
+    assert script.request("GET", "/close")[::2] == (200, b"ok")
+    code, _, err = script.finish()
+    assert (code, err) == (0, "[value that cannot be printed]\n" * 2)
 
