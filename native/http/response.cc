@@ -116,14 +116,14 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   bool hasLength = response.find(http::field::content_length) != response.end();
   if (!allowed) {
     response.erase(http::field::content_length);
+  } else if (hasLength) {
+    // The script asked for a length; its value is the body's own, as any
+    // other would leave the client out of step with the connection.
+    response.content_length(reply.body.size());
+    if (!request.head) response.body() = std::move(reply.body);
   } else if (!request.head) {
-    size_t length = reply.body.size();
     response.body() = std::move(reply.body);
-    if (hasLength) {
-      // A length that does not describe the body would leave the connection
-      // out of step with the client.
-      if (response[http::field::content_length] != std::to_string(length)) keepAlive = false;
-    } else if (request.version >= 11) {
+    if (request.version >= 11) {
       response.chunked(true);
     } else {
       keepAlive = false;  // the body ends where the connection does

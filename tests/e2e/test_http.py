@@ -459,3 +459,23 @@ console.log(server.port);
     code, _, err = script.finish()
     assert (code, err) == (0, "[value that cannot be printed]\n" * 2)
 
+
+def test_the_reply_length_is_the_bodys_own(serve):
+    """A script's Content-Length that disagrees with the body is not sent: the
+    next request on the connection is read where the body really ends."""
+    script = serve(r"""
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  if (req.path === "/close") server.close();
+  return { status: 200, headers: { "content-length": req.query.length[0] }, body: "hello world" };
+});
+console.log(server.port);
+""")
+    conn = script.connection()
+    for length in ["2", "-1", "11", "99"]:
+        conn.request("GET", f"/?length={length}")
+        resp = conn.getresponse()
+        assert (resp.getheader("Content-Length"), resp.read()) == ("11", b"hello world"), length
+    conn.request("GET", "/close?length=2")
+    assert conn.getresponse().read() == b"hello world"
+    conn.close()
+    assert script.finish()[0] == 0
