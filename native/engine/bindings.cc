@@ -73,7 +73,7 @@ std::string argsJson(const std::vector<std::string>& args) {
 }  // namespace
 
 MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, bool testRun) {
   JsValue object(ctx, JS_NewObject(ctx));
   if (object.isException()) return jsError(ctx);
   std::string json = argsJson(args);
@@ -83,6 +83,8 @@ MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
   const std::string& version = versionText();
   JSValue versionValue = JS_NewStringLen(ctx, version.data(), version.size());
   if (JS_SetPropertyStr(ctx, object.get(), "version", versionValue) < 0) return jsError(ctx);
+  if (JS_SetPropertyStr(ctx, object.get(), "testRun", JS_NewBool(ctx, testRun)) < 0)
+    return jsError(ctx);
   bind(ctx, object.get(), "print", 2, print);
   bind(ctx, object.get(), "readText", 1, readText);
   bind(ctx, object.get(), "writeText", 2, writeText);

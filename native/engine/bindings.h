@@ -14,10 +14,10 @@ namespace qv {
 class HttpHost;
 class Timers;
 
-// Builds the host object (args, version, print, readText, writeText, the web
+// Builds the host object (args, version, testRun, print, readText, writeText, the web
 // globals' loadGlobal, webNatives and defineLazyGlobals, and the HTTP host's listen, close,
 // respond) and publishes it as the global __qvHost.
 MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
-                           const std::vector<std::string>& args);
+                           const std::vector<std::string>& args, bool testRun);
 
 }  // namespace qv

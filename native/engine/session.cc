@@ -124,7 +124,7 @@ MaybeError startSession(Session& session, const std::vector<std::string>& script
   JSContext* ctx = session.ctx;
   session.host = std::make_shared<HttpHost>(ctx);
   JS_SetContextOpaque(ctx, session.host.get());
-  if (MaybeError err = installBindings(ctx, *session.host, session.timers, scriptArgs)) return err;
+  if (MaybeError err = installBindings(ctx, *session.host, session.timers, scriptArgs, setup.testRun)) return err;
   return runBootstrap(ctx, *session.host);
 }
 

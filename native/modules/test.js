@@ -1,14 +1,14 @@
-// The built-in test module: files register tests with `test`, and the generated
-// test entry awaits `runTests`, which runs them one after another.
+// The built-in test module: files register tests with `test` (or `describe`,
+// `it` and the hooks), and the generated test entry awaits `runTests`, which
+// runs them one after another. The registry and the runner are the embedded
+// script "testing/suite"; `expect`, the mocks and the fake timers are larger
+// scripts of their own, loaded the first time a file uses one of them. A
+// test run also makes these globals (see host.js), sharing the same scripts.
 
-// Registered tests in registration order; each file runs in a fresh engine,
-// so the list starts empty for every file.
-const cases = [];
+const load = globalThis[Symbol.for("qv.testing")];
+const suite = load("suite");
 
-export function test(name, fn) {
-  if (typeof fn !== "function") throw new TypeError("test expects a function");
-  cases.push({ name, fn });
-}
+export const { test, it, describe, beforeAll, afterAll, beforeEach, afterEach } = suite;
 
 export function equal(actual, expected) {
   if (!Object.is(actual, expected)) {
@@ -21,19 +21,27 @@ export function assert(value, message) {
 }
 
 export async function runTests() {
-  if (cases.length === 0) throw new Error("No tests registered with qv:test");
-  let failed = 0;
-  // Indexing (rather than iterating a snapshot) also runs tests that a running
-  // test registers; they count in the total.
-  for (let i = 0; i < cases.length; i++) {
-    const { name, fn } = cases[i];
-    try {
-      await fn();
-      console.log("  pass", name);
-    } catch (error) {
-      failed++;
-      console.error("  fail", name, String(error), error?.stack ?? "");
-    }
-  }
-  if (failed > 0) throw new Error(failed + " of " + cases.length + " tests failed");
+  const counts = await suite.run();
+  if (counts === undefined) throw new Error("No tests registered with qv:test");
+  if (counts.failed > 0) throw new Error(counts.failed + " of " + counts.ran + " tests failed");
 }
+
+// A stand-in for an export of a script that loads on first use: calls and
+// property reads go to the script's value.
+const onFirstUse = (script, name, callable) => {
+  const target = () => load(script)[name];
+  return new Proxy(callable ? function () {} : {}, {
+    apply: (unused, self, args) => Reflect.apply(target(), self, args),
+    construct: (unused, args) => Reflect.construct(target(), args),
+    get: (unused, key) => target()[key],
+    set: (unused, key, value) => Reflect.set(target(), key, value),
+    has: (unused, key) => key in target(),
+  });
+};
+
+export const expect = onFirstUse("expect", "expect", true);
+export const mock = onFirstUse("mocks", "fn", true);
+export const fn = mock;
+export const spyOn = onFirstUse("mocks", "spyOn", true);
+export const jest = onFirstUse("mocks", "jest", false);
+export const vi = onFirstUse("mocks", "vi", false);
