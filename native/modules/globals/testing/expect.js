@@ -52,7 +52,7 @@
 
   // Expected and received, with a diff when both print over several lines.
   const compare = (expected, received, isNot) => {
-    if (isNot) return `Expected: not ${format(expected)}\n` + (format(expected) === format(received) ? "" : `Received: ${format(received)}`);
+    if (isNot) return `Expected: not ${format(expected)}` + (format(expected) === format(received) ? "" : `\nReceived: ${format(received)}`);
     const a = formatLines(expected), b = formatLines(received);
     if (isObjectLike(expected) && isObjectLike(received) && (a.includes("\n") || b.includes("\n")) && a !== b) return diff(a, b);
     return `Expected: ${format(expected)}\nReceived: ${format(received)}`;
