@@ -69,8 +69,8 @@ bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
         if (aliases != TestModuleAliases::kNone) {
           build.onResolve(std::string(kTestModuleAliasFilter), "",
                           [aliases](const bundler::ResolveArgs&) -> Result<bundler::ResolveResult> {
-                            return bundler::ResolveResult{
-                                "qv:test", "qv", aliases == TestModuleAliases::kExternal};
+                            return bundler::ResolveResult{"qv:test", "qv",
+                                                          aliases == TestModuleAliases::kExternal};
                           });
         }
         build.onResolve(
@@ -215,9 +215,9 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
     options.write = true;
   }
   bool keep = !absoluteOutfile.empty();
-  options.plugins = {
-      builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; }, std::move(globSafe),
-                    test ? TestModuleAliases::kBundled : TestModuleAliases::kNone)};
+  options.plugins = {builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; },
+                                   std::move(globSafe),
+                                   test ? TestModuleAliases::kBundled : TestModuleAliases::kNone)};
   return options;
 }
 

@@ -71,6 +71,7 @@
   // The scripts of the test API ("testing/suite", "testing/expect", ...),
   // through which the module "qv:test" loads them.
   const loadTesting = (name) => load("testing/" + name);
+  loadTesting.loaded = (name) => groups.has("testing/" + name);
   Object.defineProperty(globalThis, Symbol.for("qv.testing"), { value: loadTesting });
   // In a test run, the test API is global as well, made on first use.
   if (host.testRun) {

@@ -1,14 +1,39 @@
 // The built-in test module: files register tests with `test` (or `describe`,
 // `it` and the hooks), and the generated test entry awaits `runTests`, which
-// runs them one after another. The registry and the runner are the embedded
-// script "testing/suite"; `expect`, the mocks and the fake timers are larger
-// scripts of their own, loaded the first time a file uses one of them. A
+// runs them one after another.
+//
+// A file that only registers top-level tests with `test(name, fn)` runs them
+// here. Everything else (describe blocks, hooks, modifiers, time-outs, the
+// done callback) is the embedded script "testing/suite", loaded on first
+// use, which then takes over the tests registered so far; `expect`, the mocks
+// and the fake timers are larger scripts of their own, loaded likewise. A
 // test run also makes these globals (see host.js), sharing the same scripts.
 
-const load = globalThis[Symbol.for("qv.testing")];
-const suite = load("suite");
+const loadTesting = globalThis[Symbol.for("qv.testing")];
 
-export const { test, it, describe, beforeAll, afterAll, beforeEach, afterEach } = suite;
+// Top-level tests registered here, in registration order, while the suite is
+// not loaded, and all of them while they run here.
+const cases = [];
+let runningHere = false;
+
+// The suite, loaded now if need be, with the tests registered here handed over.
+const suite = () => {
+  const loaded = loadTesting("suite");
+  if (!runningHere && cases.length > 0) loaded.adopt(cases.splice(0));
+  return loaded;
+};
+const suiteIfLoaded = () => (loadTesting.loaded("suite") ? loadTesting("suite") : undefined);
+
+export function test(name, fn, options) {
+  const plain = typeof fn === "function" && fn.length === 0 && arguments.length <= 2;
+  if (!runningHere && (!plain || suiteIfLoaded())) return suite().test(name, fn, options);
+  if (typeof fn !== "function") throw new TypeError("test expects a function");
+  cases.push({ name, fn });
+}
+for (const key of ["skip", "only", "todo", "failing", "each", "skipIf", "runIf", "if"]) {
+  Object.defineProperty(test, key, { get: () => suite().test[key] });
+}
+export const it = test;
 
 export function equal(actual, expected) {
   if (!Object.is(actual, expected)) {
@@ -20,28 +45,54 @@ export function assert(value, message) {
   if (!value) throw new Error(message === undefined ? "Assertion failed" : message);
 }
 
+// Runs the tests registered here, with the suite's per-test checks once it is
+// loaded (expect.assertions); the counts of those run and those failed.
+async function runHere() {
+  runningHere = true;
+  let failed = 0;
+  // Indexing (rather than iterating a snapshot) also runs tests that a running
+  // test registers; they count in the total.
+  for (let i = 0; i < cases.length; i++) {
+    const { name, fn } = cases[i];
+    suiteIfLoaded()?.startTest();
+    try {
+      await fn();
+      const problem = suiteIfLoaded()?.finishTest(true);
+      if (problem) throw problem;
+      console.log("  pass", name);
+    } catch (error) {
+      failed++;
+      console.error("  fail", name, String(error), error?.stack ?? "");
+    }
+  }
+  return { ran: cases.length, failed };
+}
+
 export async function runTests() {
-  const counts = await suite.run();
+  const counts = suiteIfLoaded() ? await suite().run() : cases.length > 0 ? await runHere() : undefined;
   if (counts === undefined) throw new Error("No tests registered with qv:test");
   if (counts.failed > 0) throw new Error(counts.failed + " of " + counts.ran + " tests failed");
 }
 
 // A stand-in for an export of a script that loads on first use: calls and
 // property reads go to the script's value.
-const onFirstUse = (script, name, callable) => {
-  const target = () => load(script)[name];
-  return new Proxy(callable ? function () {} : {}, {
+const onFirstUse = (target, callable) =>
+  new Proxy(callable ? function () {} : {}, {
     apply: (unused, self, args) => Reflect.apply(target(), self, args),
     construct: (unused, args) => Reflect.construct(target(), args),
     get: (unused, key) => target()[key],
     set: (unused, key, value) => Reflect.set(target(), key, value),
     has: (unused, key) => key in target(),
   });
-};
 
-export const expect = onFirstUse("expect", "expect", true);
-export const mock = onFirstUse("mocks", "fn", true);
+export const describe = onFirstUse(() => suite().describe, true);
+export const beforeAll = (fn, options) => suite().beforeAll(fn, options);
+export const afterAll = (fn, options) => suite().afterAll(fn, options);
+export const beforeEach = (fn, options) => suite().beforeEach(fn, options);
+export const afterEach = (fn, options) => suite().afterEach(fn, options);
+export const expect = onFirstUse(() => loadTesting("expect").expect, true);
+export const mock = onFirstUse(() => loadTesting("mocks").fn, true);
 export const fn = mock;
-export const spyOn = onFirstUse("mocks", "spyOn", true);
-export const jest = onFirstUse("mocks", "jest", false);
-export const vi = onFirstUse("mocks", "vi", false);
+export const spyOn = onFirstUse(() => loadTesting("mocks").spyOn, true);
+export const jest = onFirstUse(() => loadTesting("mocks").jest, false);
+export const vi = onFirstUse(() => loadTesting("mocks").vi, false);

@@ -21,12 +21,11 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
       return program.error;
     case TestProgram::Kind::kBatched: {
       BatchedSession session = batchedSession(program);
-      return evalProgram(
-          session.entryName, session.entry, {},
-          {.console = &console,
-           .modules = &session.modules,
-           .mappedModule = program.absolutePath,
-           .testRun = true});
+      return evalProgram(session.entryName, session.entry, {},
+                         {.console = &console,
+                          .modules = &session.modules,
+                          .mappedModule = program.absolutePath,
+                          .testRun = true});
     }
     case TestProgram::Kind::kSeparate:
       break;

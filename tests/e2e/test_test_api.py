@@ -197,3 +197,22 @@ def test_a_published_jest_suite_runs_unchanged(tmp_path):
     assert (result.returncode, result.stderr) == (0, "")
     passes = [line for line in result.stdout.splitlines() if line.startswith("  pass no case > ")]
     assert len(passes) == 2 * 31
+
+
+def test_plain_tests_and_the_suite_keep_one_order(tmp_path):
+    # Plain tests run by qv:test alone until the suite loads and takes them
+    # over, in registration order; expect.assertions holds either way.
+    write(tmp_path, {
+        "o.test.js": 'import { test } from "qv:test";\ntest("first", () => {});\n'
+                     'describe("block", () => { it("second", () => {}); });\n'
+                     'test("third", () => {});\n',
+        "p.test.js": 'import { test, expect } from "qv:test";\n'
+                     'test("counted", () => { expect.assertions(2); expect(1).toBe(1); });\n'
+                     'test("next", () => {});\n',
+    })
+    result = qv_test(tmp_path)
+    assert result.stdout == ("o.test.js\n  pass first\n  pass block > second\n  pass third\n"
+                             "p.test.js\n  pass next\n")
+    assert result.stderr.startswith("  fail counted expect.assertions(2)\n\n"
+                                    "Expected 2 assertions to be called but received 1 assertion call.")
+    assert "\nqv: p.test.js: Error: 1 of 2 tests failed\n" in result.stderr

@@ -199,6 +199,14 @@
 
   const counts = { ran: 0, failed: 0 };
 
+  const startTest = () => observers.forEach((observer) => observer.start());
+  // The first problem an observer finds with a test that passed.
+  const finishTest = (passed) => {
+    let problem;
+    for (const observer of observers) problem ??= observer.finish(passed);
+    return problem;
+  };
+
   const reportFailure = (name, error) => {
     counts.failed++;
     console.error("  fail", name, String(error), error?.stack ?? "");
@@ -221,7 +229,7 @@
     counts.ran++;
     let error;
     let failedBefore = false;
-    for (const observer of observers) observer.start();
+    startTest();
     for (const { fn, timeout } of eachHooks(entry.parent, "beforeEach")) {
       try {
         await perform(fn, [], timeout, "beforeEach hook");
@@ -245,14 +253,9 @@
         if (!error) error = caught;
       }
     }
+    const problem = finishTest(!error);
+    if (!error && problem) error = problem;
     let passed = !error;
-    for (const observer of observers) {
-      const problem = observer.finish(passed);
-      if (problem && passed) {
-        error = problem;
-        passed = false;
-      }
-    }
     if (entry.failing) {
       if (passed) error = new Error("this test passed, but it is marked to fail (test.failing)");
       passed = !passed;
@@ -327,7 +330,12 @@
     beforeEach: hook("beforeEach"),
     afterEach: hook("afterEach"),
     run,
+    // Top-level tests that "qv:test" registered before this script loaded, in
+    // their order; they come before every test registered since.
+    adopt: (cases) => root.children.unshift(...cases.map(({ name, fn }) => ({ name, fn, parent: root }))),
     observeTests: (observer) => observers.push(observer),
+    startTest,
+    finishTest,
     setDefaultTimeout: (ms) => {
       defaultTimeout = ms;
     },
