@@ -24,15 +24,36 @@ const suite = () => {
 };
 const suiteIfLoaded = () => (loadTesting.loaded("suite") ? loadTesting("suite") : undefined);
 
-export function test(name, fn, options) {
+// A stand-in for a value of a script that loads on first use: calls and
+// property reads go to the value. The stand-ins share one handler, which
+// finds each one's value through its target.
+const resolvers = new Map();
+const standInHandler = {
+  apply: (target, self, args) => Reflect.apply(resolvers.get(target)(), self, args),
+  construct: (target, args) => Reflect.construct(resolvers.get(target)(), args),
+  get: (target, key) => resolvers.get(target)()[key],
+  set: (target, key, value) => Reflect.set(resolvers.get(target)(), key, value),
+  has: (target, key) => key in resolvers.get(target)(),
+};
+const onFirstUse = (resolve, callable) => {
+  const target = callable ? function () {} : {};
+  resolvers.set(target, resolve);
+  return new Proxy(target, standInHandler);
+};
+
+// `test(name, fn)` at the top level registers here; any other form, and
+// every modifier (test.skip, test.each, ...), is the suite's.
+function registerTest(name, fn, options) {
   const plain = typeof fn === "function" && fn.length === 0 && arguments.length <= 2;
   if (!runningHere && (!plain || suiteIfLoaded())) return suite().test(name, fn, options);
   if (typeof fn !== "function") throw new TypeError("test expects a function");
   cases.push({ name, fn });
 }
-for (const key of ["skip", "only", "todo", "failing", "each", "skipIf", "runIf", "if"]) {
-  Object.defineProperty(test, key, { get: () => suite().test[key] });
-}
+resolvers.set(registerTest, () => suite().test);
+export const test = new Proxy(registerTest, {
+  ...standInHandler,
+  apply: (target, self, args) => Reflect.apply(registerTest, self, args),
+});
 export const it = test;
 
 export function equal(actual, expected) {
@@ -73,17 +94,6 @@ export async function runTests() {
   if (counts === undefined) throw new Error("No tests registered with qv:test");
   if (counts.failed > 0) throw new Error(counts.failed + " of " + counts.ran + " tests failed");
 }
-
-// A stand-in for an export of a script that loads on first use: calls and
-// property reads go to the script's value.
-const onFirstUse = (target, callable) =>
-  new Proxy(callable ? function () {} : {}, {
-    apply: (unused, self, args) => Reflect.apply(target(), self, args),
-    construct: (unused, args) => Reflect.construct(target(), args),
-    get: (unused, key) => target()[key],
-    set: (unused, key, value) => Reflect.set(target(), key, value),
-    has: (unused, key) => key in target(),
-  });
 
 export const describe = onFirstUse(() => suite().describe, true);
 export const beforeAll = (fn, options) => suite().beforeAll(fn, options);
