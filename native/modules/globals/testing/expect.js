@@ -329,10 +329,34 @@
     return settle(result);
   };
 
-  const makeMatchers = (received, isNot, promise) => {
-    const object = {};
-    for (const [name, matcher] of Object.entries(matchers)) {
-      object[name] = (...args) => {
+  // What expect(value) returns: the matchers as methods of a shared
+  // prototype, for one value, polarity and promise mode; `.not`, `.resolves`
+  // and `.rejects` make the others when they are read.
+  class Assertion {
+    constructor(received, isNot, promise) {
+      this.received = received;
+      this.isNot = isNot;
+      this.promise = promise;
+    }
+    get not() {
+      return new Assertion(this.received, !this.isNot, this.promise);
+    }
+    get resolves() {
+      return new Assertion(this.received, this.isNot, "resolves");
+    }
+    get rejects() {
+      return new Assertion(this.received, this.isNot, "rejects");
+    }
+  }
+
+  // Makes matchers[name] a method of every assertion.
+  const addMatcher = (name) => {
+    Object.defineProperty(Assertion.prototype, name, {
+      configurable: true,
+      writable: true,
+      value: function (...args) {
+        const { received, isNot, promise } = this;
+        const matcher = matchers[name];
         if (!promise) return check(name, matcher, received, args, isNot, "");
         // resolves/rejects: the matcher applies to the settled value.
         return Promise.resolve(received).then(
@@ -345,19 +369,13 @@
             return check(name, matcher, reason, args, isNot, promise);
           },
         );
-      };
-    }
-    return object;
+      },
+    });
   };
+  Object.keys(matchers).forEach(addMatcher);
 
   function expect(received) {
-    const positive = makeMatchers(received, false, "");
-    positive.not = makeMatchers(received, true, "");
-    positive.resolves = makeMatchers(received, false, "resolves");
-    positive.resolves.not = makeMatchers(received, true, "resolves");
-    positive.rejects = makeMatchers(received, false, "rejects");
-    positive.rejects.not = makeMatchers(received, true, "rejects");
-    return positive;
+    return new Assertion(received, false, "");
   }
 
   // Asymmetric matchers: objects with asymmetricMatch(other), which the
@@ -460,6 +478,7 @@
   expect.extend = (added) => {
     for (const [name, matcher] of Object.entries(added)) {
       matchers[name] = matcher;
+      addMatcher(name);
       class Custom extends AsymmetricMatcher {
         constructor(args, inverse) {
           super(args, inverse);
