@@ -184,7 +184,7 @@ declare module "qv:test" {
   }
   export interface Mock<T extends Procedure = Procedure> {
     (...args: Parameters<T>): ReturnType<T>;
-    new (...args: Parameters<T>): any;
+    new(...args: Parameters<T>): any;
     mock: MockContext<T>;
     getMockName(): string;
     mockName(name: string): this;
