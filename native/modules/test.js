@@ -7,7 +7,7 @@
 // done callback) is the embedded script "testing/suite", loaded on first
 // use, which then takes over the tests registered so far; `expect`, the mocks
 // and the fake timers are larger scripts of their own, loaded likewise. A
-// test run also makes these globals (see host.js), sharing the same scripts.
+// test run also makes these globals (see bootstrap.js), sharing the same scripts.
 
 const loadTesting = globalThis[Symbol.for("qv.testing")];
 
