@@ -66,8 +66,8 @@ TEST(ChildProcessTest, ExitsAreDescribed) {
 TEST(ChildProcessTest, AChildOutlivesTheThreadThatStartedIt) {
   std::unique_ptr<ChildProcess> child;
   std::thread starter([&] {
-    auto started = ChildProcess::start(
-        "/bin/sh", {"sh", "-c", "echo ready; sleep 0.3; echo alive"}, {.pipeStdout = true});
+    auto started = ChildProcess::start("/bin/sh", {"sh", "-c", "echo ready; sleep 0.3; echo alive"},
+                                       {.pipeStdout = true});
     ASSERT_TRUE(started.ok()) << started.error().text();
     child = std::move(*started);
     // The child runs its program, so it has taken its parent-death signal.

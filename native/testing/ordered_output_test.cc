@@ -81,8 +81,8 @@ TEST(OrderedOutputTest, FlushHeldPrintsWhatLaterFilesHoldAndEndsTheOutput) {
   output.finish(1);
   output.finish(2);
   output.flushHeld();
-  EXPECT_EQ(recorder.writes, Writes({"out:a\n", "out:a1\n", "out:b\n", "out:  pass b\n",
-                                     "out:c\n", "out:d\n", "err:  fail d\n"}));
+  EXPECT_EQ(recorder.writes, Writes({"out:a\n", "out:a1\n", "out:b\n", "out:  pass b\n", "out:c\n",
+                                     "out:d\n", "err:  fail d\n"}));
   size_t printed = recorder.writes.size();
   output.slot(0).write(false, "a2\n");
   output.finish(0);
