@@ -4,12 +4,12 @@
 #include <atomic>
 #include <thread>
 
-#include "build/program.h"
-#include "build/test_batch.h"
 #include "engine/session.h"
 #include "platform/interrupt.h"
+#include "program/program.h"
 #include "testing/discovery.h"
 #include "testing/ordered_output.h"
+#include "testing/test_batch.h"
 
 namespace qv {
 
@@ -22,9 +22,11 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
       return program.error;
     case TestProgram::Kind::kBatched: {
       BatchedSession session = batchedSession(program);
-      return evalProgram(
-          session.entryName, session.entry, {},
-          {.console = &console, .modules = &session.modules, .mappedModule = program.absolutePath});
+      return evalProgram(session.entryName, session.entry, {},
+                         {.console = &console,
+                          .modules = &session.modules,
+                          .mappedModule = program.absolutePath,
+                          .testRun = true});
     }
     case TestProgram::Kind::kSeparate:
       break;
@@ -33,6 +35,7 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
   if (!code) return code.error();
   SessionSetup setup;
   setup.console = &console;
+  setup.testRun = true;
   return evalProgram(file, *code, {}, setup);
 }
 
