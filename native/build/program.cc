@@ -18,6 +18,7 @@
 #include "engine/session.h"
 #include "engine/source_map.h"
 #include "install/manifest.h"
+#include "node/builtin_modules.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
 
@@ -53,6 +54,21 @@ struct GlobSafeNames {
   std::string testImport;  // the test entry's specifier of the test file
 };
 
+constexpr std::string_view kNodePrefix = "node:";
+
+// A Node built-in by its "node:" or bare name: served by the plugin (or left
+// an import when keep holds and it is imported, not required), or an error
+// naming it when qv does not provide it. A bare name that names no built-in
+// is left to the bundler.
+Result<bundler::ResolveResult> resolveNodeBuiltin(const bundler::ResolveArgs& args, bool keep) {
+  std::optional<std::string> name = node::builtinName(args.path);
+  if (!name) return bundler::ResolveResult{};
+  std::string path = std::string(kNodePrefix) + *name;
+  if (!node::isProvided(*name)) return Error(path + " is not available in qv");
+  bool external = keep && args.kind != "require-call" && args.kind != "require-resolve";
+  return bundler::ResolveResult{path, external ? "" : "qv", external};
+}
+
 // The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files
 // and names glob-unsafe files to the bundler. It sees the imports that filter
 // matches: by default every "qv:" name, so that an unknown one is reported.
@@ -82,8 +98,15 @@ bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
                                 cleanPath(joinPath(args.resolveDir, args.path)), "file", false};
                           });
         }
+        build.onResolve(node::importFilter(), "", [keep](const bundler::ResolveArgs& args) {
+          return resolveNodeBuiltin(args, keep(args));
+        });
         build.onLoad(".*", "qv", [](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
           std::string_view name = args.path;
+          if (name.starts_with(kNodePrefix)) {
+            return bundler::LoadResult{node::moduleSource(name.substr(kNodePrefix.size())), "js",
+                                       ""};
+          }
           if (name.starts_with(kBuiltinPrefix)) name.remove_prefix(kBuiltinPrefix.size());
           std::string file = "modules/" + std::string(name) + ".js";
           return bundler::LoadResult{std::string(requireEmbeddedFile(file)), "js", ""};
@@ -231,12 +254,14 @@ std::string takeOutput(std::vector<bundler::OutputFile>& files) {
 std::set<std::string> builtinInputNames() {
   std::set<std::string> names;
   for (std::string_view name : kBuiltinModules) names.insert("qv:" + std::string(name));
+  for (const std::string& name : node::providedModules()) names.insert("qv:node:" + name);
   return names;
 }
 
 ServedModules servedModules() {
   ServedModules served{builtinInputNames(), {}};
   for (std::string_view name : kBuiltinModules) served.imports.insert(std::string(name));
+  for (const std::string& name : node::providedModules()) served.imports.insert("node:" + name);
   return served;
 }
 

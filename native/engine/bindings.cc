@@ -8,6 +8,7 @@
 #include "engine/stack_mapper.h"
 #include "engine/value.h"
 #include "http/host.h"
+#include "node/natives.h"
 #include "platform/output.h"
 #include "web/lazy_globals.h"
 #include "web/natives.h"
@@ -90,6 +91,7 @@ MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
   bind(ctx, object.get(), "defineLazyGlobals", 1, web::defineLazyGlobals);
   JS_SetPropertyStr(ctx, object.get(), "webNatives",
                     JS_NewCClosure(ctx, webNatives, "webNatives", nullptr, 0, 0, &timers));
+  node::bindHost(ctx, object.get());
   host.bind(object.get());
   JsValue global(ctx, JS_GetGlobalObject(ctx));
   if (JS_SetPropertyStr(ctx, global.get(), "__qvHost", object.release()) < 0) return jsError(ctx);

@@ -1,0 +1,7 @@
+#include "node/natives.h"
+
+namespace qv::node {
+
+void bindChildProcess(JSContext*, JSValueConst) {}
+
+}  // namespace qv::node
