@@ -125,11 +125,21 @@ JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return newUint8Array(ctx, out);
 }
 
+// crc32(bytes, value) → the CRC-32 of bytes continuing from value
+JSValue crc32(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  auto bytes = viewBytes(ctx, argv[0]);
+  uint32_t value = 0;
+  if (!bytes || JS_ToUint32(ctx, &value, argv[1])) return JS_EXCEPTION;
+  uLong crc = ::crc32(value, bytes->data(), static_cast<uInt>(bytes->size()));
+  return JS_NewUint32(ctx, static_cast<uint32_t>(crc));
+}
+
 }  // namespace
 
 void bindZlib(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "zlibNew", 5, zlibNew);
   bind(ctx, natives, "zlibProcess", 3, zlibProcess);
+  bind(ctx, natives, "crc32", 2, crc32);
 }
 
 }  // namespace qv::node
