@@ -254,9 +254,9 @@ JSValue byteLength(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_NewInt64(ctx, static_cast<int64_t>(size));
 }
 
-// write(view, text, offset, length, encoding) → bytes written: as many whole
+// writeString(view, text, offset, length, encoding) → bytes written: as many whole
 // characters (UTF-8) or bytes as fit.
-JSValue write(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+JSValue writeString(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   auto bytes = viewBytes(ctx, argv[0]);
   if (!bytes) return JS_EXCEPTION;
   std::string text = toStdString(ctx, argv[1]);
@@ -336,7 +336,7 @@ void bindBuffer(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "encode", 2, encode);
   bind(ctx, natives, "decode", 4, decode);
   bind(ctx, natives, "byteLength", 2, byteLength);
-  bind(ctx, natives, "write", 5, write);
+  bind(ctx, natives, "writeString", 5, writeString);
   bind(ctx, natives, "compare", 2, compare);
   bind(ctx, natives, "indexOf", 4, indexOf);
   bind(ctx, natives, "fill", 4, fill);

@@ -283,7 +283,7 @@
           checkOffset("length", length, this.length);
         }
       }
-      return natives.write(this, string, offset, Math.min(length, this.length - offset), encodingOf(encoding));
+      return natives.writeString(this, string, offset, Math.min(length, this.length - offset), encodingOf(encoding));
     }
     indexOf(value, byteOffset, encoding) {
       return search(this, value, byteOffset, encoding, false);
@@ -320,7 +320,7 @@
     return Buffer.from(arg, encodingOrOffset, length);
   }
   for (const key of Reflect.ownKeys(FastBuffer)) {
-    if (key !== "length" && key !== "name" && key !== "prototype") Object.defineProperty(Buffer, key, Object.getOwnPropertyDescriptor(FastBuffer, key));
+    if (key !== "length" && key !== "name" && key !== "prototype") Object.defineProperty(Buffer, key, { ...Object.getOwnPropertyDescriptor(FastBuffer, key), enumerable: true });
   }
   Object.setPrototypeOf(Buffer, Uint8Array);
   Buffer.prototype = FastBuffer.prototype;
@@ -520,7 +520,7 @@
       return natives.decode(this, start, end, encodingOf(encoding));
     };
     Buffer.prototype[`${encoding}Write`] = function (string, offset = 0, length = this.length - offset) {
-      return natives.write(this, string, offset, length, encodingOf(encoding));
+      return natives.writeString(this, string, offset, length, encodingOf(encoding));
     };
   }
 

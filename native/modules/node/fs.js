@@ -717,8 +717,28 @@
       }
     };
   };
-  Object.defineProperty(fs, "ReadStream", { get: () => (makeStreamClasses(), ReadStream), enumerable: true });
-  Object.defineProperty(fs, "WriteStream", { get: () => (makeStreamClasses(), WriteStream), enumerable: true });
+  Object.defineProperty(fs, "ReadStream", {
+    get: () => (makeStreamClasses(), ReadStream),
+    set: (value) => {
+      makeStreamClasses();
+      ReadStream = value;
+    },
+    enumerable: true,
+    configurable: true,
+  });
+  Object.defineProperty(fs, "WriteStream", {
+    get: () => (makeStreamClasses(), WriteStream),
+    set: (value) => {
+      makeStreamClasses();
+      WriteStream = value;
+    },
+    enumerable: true,
+    configurable: true,
+  });
+  fs.FileReadStream = undefined;
+  fs.FileWriteStream = undefined;
+  Object.defineProperty(fs, "FileReadStream", { get: () => fs.ReadStream, set: (v) => (fs.ReadStream = v), enumerable: false, configurable: true });
+  Object.defineProperty(fs, "FileWriteStream", { get: () => fs.WriteStream, set: (v) => (fs.WriteStream = v), enumerable: false, configurable: true });
   fs.createReadStream = (path, opts) => {
     makeStreamClasses();
     return new ReadStream(path, opts);

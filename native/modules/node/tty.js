@@ -30,9 +30,10 @@
     constructor(fd) {
       super({ decodeStrings: false });
       this.fd = fd;
+      // As in Node, a stream that is no terminal has no isTTY at all.
       const { isTTY, columns, rows } = terminalOf(fd);
-      this.isTTY = isTTY;
       if (isTTY) {
+        this.isTTY = true;
         this.columns = columns;
         this.rows = rows;
       }
@@ -91,7 +92,7 @@
     constructor(fd) {
       super({ highWaterMark: 65536 });
       this.fd = fd;
-      this.isTTY = terminalOf(fd).isTTY;
+      if (terminalOf(fd).isTTY) this.isTTY = true;
       this.isRaw = false;
     }
     _read(size) {
