@@ -19,6 +19,7 @@
 #include "engine/source_map.h"
 #include "install/manifest.h"
 #include "node/builtin_modules.h"
+#include "node/module_meta.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
 
@@ -69,14 +70,41 @@ Result<bundler::ResolveResult> resolveNodeBuiltin(const bundler::ResolveArgs& ar
   return bundler::ResolveResult{path, external ? "" : "qv", external};
 }
 
+// The loader of a source file by its extension.
+std::string_view sourceLoader(std::string_view path) {
+  std::string_view extension = extensionOf(path);
+  if (extension == ".jsx" || extension == ".tsx") return extension.substr(1);
+  if (extension == ".ts" || extension == ".mts" || extension == ".cts") return "ts";
+  return "js";
+}
+
+// Gives each source file that uses import.meta, __filename or __dirname its
+// own values of them; the program's entry is entry. Other files are left to
+// the bundler.
+void addModuleMeta(bundler::PluginBuild& build, std::string entry) {
+  build.onLoad(
+      "\\.(m?[jt]sx?|c[jt]s)$", "file",
+      [entry = std::move(entry)](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
+        auto source = readFile(args.path);
+        if (!source) return bundler::LoadResult{};
+        auto text = node::withModuleMeta(*source, args.path, args.path == entry);
+        if (!text) return bundler::LoadResult{};
+        return bundler::LoadResult{std::move(*text), std::string(sourceLoader(args.path)),
+                                   parentDir(args.path)};
+      });
+}
+
 // The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files
 // and names glob-unsafe files to the bundler. It sees the imports that filter
 // matches: by default every "qv:" name, so that an unknown one is reported.
+// With a meta entry, files get their own import.meta (see addModuleMeta).
 bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
-                              std::string filter = "^qv:") {
+                              std::string filter = "^qv:",
+                              std::optional<std::string> metaEntry = std::nullopt) {
   return {
-      "qv", [keep = std::move(keep), names = std::move(names),
-             filter = std::move(filter)](bundler::PluginBuild& build) {
+      "qv", [keep = std::move(keep), names = std::move(names), filter = std::move(filter),
+             metaEntry = std::move(metaEntry)](bundler::PluginBuild& build) {
+        if (metaEntry) addModuleMeta(build, *metaEntry);
         build.onResolve(
             filter, "",
             [keep, entry = names.entry](
@@ -126,7 +154,7 @@ bundler::Plugin builtinModulesPluginWithout(std::string_view external) {
     if (name != external) served.emplace_back(name);
   }
   return builtinPlugin([](const bundler::ResolveArgs&) { return false; }, {},
-                       "^(" + joinText(served, "|") + ")$");
+                       "^(" + joinText(served, "|") + ")$", std::string());
 }
 
 std::string_view extensionOf(std::string_view path) {
@@ -224,8 +252,12 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
     options.write = true;
   }
   bool keep = !absoluteOutfile.empty();
-  options.plugins = {
-      builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; }, std::move(globSafe))};
+  // A program run here sees its modules' own import.meta; a written bundle
+  // keeps import.meta for where it will run.
+  std::optional<std::string> metaEntry;
+  if (!keep) metaEntry = test ? std::string() : *absolute;
+  options.plugins = {builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; },
+                                   std::move(globSafe), "^qv:", std::move(metaEntry))};
   return options;
 }
 

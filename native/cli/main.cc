@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/dispatch.h"
+#include "node/natives.h"
 
 int main(int argc, char** argv) {
   // A client that goes away must not kill the process through SIGPIPE.
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fflush(stdout);
-  return 0;
+  // A script may end with the status it set as process.exitCode.
+  return qv::node::requestedExitStatus();
 }

@@ -117,13 +117,21 @@ std::string hexDecode(std::string_view in) {
   return out;
 }
 
-// The UTF-16 code units of a UTF-8 text.
-std::u16string utf16Units(std::string_view utf8) {
+// The UTF-16 code units of a WTF-8 text (UTF-8 whose lone surrogates are
+// kept as three-byte sequences, as the engine gives them).
+std::u16string utf16Units(std::string_view wtf8) {
   std::u16string units;
-  units.reserve(utf8.size());
-  while (!utf8.empty()) {
-    Rune rune = decodeUtf8(utf8);
-    utf8.remove_prefix(rune.length ? rune.length : 1);
+  units.reserve(wtf8.size());
+  while (!wtf8.empty()) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(wtf8[i]); };
+    if (wtf8.size() >= 3 && byte(0) == 0xED && byte(1) >= 0xA0 && byte(1) <= 0xBF &&
+        (byte(2) & 0xC0) == 0x80) {
+      units.push_back(static_cast<char16_t>(0xD000 | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F)));
+      wtf8.remove_prefix(3);
+      continue;
+    }
+    Rune rune = decodeUtf8(wtf8);
+    wtf8.remove_prefix(rune.length ? rune.length : 1);
     char32_t cp = rune.length ? rune.codePoint : 0xFFFD;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -134,6 +142,47 @@ std::u16string utf16Units(std::string_view utf8) {
     }
   }
   return units;
+}
+
+// The length of the longest start of text that begins a valid UTF-8
+// sequence (at least 1): the bytes that one U+FFFD replaces.
+size_t maximalSubpart(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  size_t need = lead >= 0xF0 && lead <= 0xF4  ? 4
+                : lead >= 0xE0                ? 3
+                : lead >= 0xC2 && lead < 0xE0 ? 2
+                                              : 1;
+  if (need == 1) return 1;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead == 0xE0) low = 0xA0;
+  if (lead == 0xED) high = 0x9F;
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xF4) high = 0x8F;
+  size_t length = 1;
+  if (length < text.size() && byte(length) >= low && byte(length) <= high) {
+    ++length;
+    while (length < need && length < text.size() && (byte(length) & 0xC0) == 0x80) ++length;
+  }
+  return length;
+}
+
+// bytes as UTF-8 text, each maximal invalid subpart replaced by U+FFFD.
+std::string decodeUtf8Replacing(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  while (!bytes.empty()) {
+    Rune rune = decodeUtf8(bytes);
+    if (rune.length) {
+      out.append(bytes.substr(0, rune.length));
+      bytes.remove_prefix(rune.length);
+    } else {
+      out.append("\xEF\xBF\xBD");
+      bytes.remove_prefix(maximalSubpart(bytes));
+    }
+  }
+  return out;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -212,9 +261,20 @@ std::string decodeBytes(std::span<const uint8_t> bytes, int encoding) {
       }
       return out;
     default:
-      return toValidUtf8(
+      return decodeUtf8Replacing(
           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
+}
+
+// The string value as WTF-8: lone surrogates kept, for encodings that keep
+// them (UTF-16, Latin-1).
+std::string toWtf8(JSContext* ctx, JSValueConst value) {
+  size_t length = 0;
+  const char* text = JS_ToCStringLen2(ctx, &length, value, true);
+  if (!text) return std::string();
+  std::string result(text, length);
+  JS_FreeCString(ctx, text);
+  return result;
 }
 
 bool toEncoding(JSContext* ctx, JSValueConst value, int& encoding) {
@@ -223,9 +283,10 @@ bool toEncoding(JSContext* ctx, JSValueConst value, int& encoding) {
 
 // encode(text, encoding) → Uint8Array
 JSValue encode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  std::string text = toStdString(ctx, argv[0]);
   int encoding = 0;
-  if (JS_HasException(ctx) || !toEncoding(ctx, argv[1], encoding)) return JS_EXCEPTION;
+  if (!toEncoding(ctx, argv[1], encoding)) return JS_EXCEPTION;
+  std::string text = encoding == kUtf8 ? toStdString(ctx, argv[0]) : toWtf8(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
   if (encoding == kUtf8) return newUint8Array(ctx, text);
   return newUint8Array(ctx, encodeText(text, encoding));
 }

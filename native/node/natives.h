@@ -18,6 +18,10 @@ namespace qv::node {
 // nodeNatives() and defineLazyNodeGlobals(load).
 void bindHost(JSContext* ctx, JSValueConst host);
 
+// The exit status that a program on the standard streams asked for through
+// process.exitCode; 0 when it set none.
+int requestedExitStatus();
+
 // The parts of the natives object, one per area.
 void bindProcess(JSContext* ctx, JSValueConst natives);
 void bindBuffer(JSContext* ctx, JSValueConst natives);

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,18 @@ extern char** environ;
 namespace qv::node {
 
 namespace {
+
+// process.exitCode of the program on the standard streams.
+std::atomic<int> exitStatus{0};
+
+// setExitCode(code): the status the process ends with when the program ends
+// normally; only a program on the standard streams has one.
+JSValue setExitCode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  int code = 0;
+  if (JS_ToInt32(ctx, &code, argv[0])) return JS_EXCEPTION;
+  if (!sessionConsole()) exitStatus = code & 0xFF;
+  return JS_UNDEFINED;
+}
 
 // envGet(name) → the variable's value, or undefined
 JSValue envGet(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -223,6 +236,8 @@ JSValue commandLine(JSContext* ctx, JSValueConst, JSValueConst*) {
 
 }  // namespace
 
+int requestedExitStatus() { return exitStatus; }
+
 void bindProcess(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "envGet", 1, envGet);
   bind(ctx, natives, "envSet", 2, envSet);
@@ -238,6 +253,7 @@ void bindProcess(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "exit", 1, exitProcess);
   bind(ctx, natives, "facts", 0, facts);
   bind(ctx, natives, "commandLine", 0, commandLine);
+  bind(ctx, natives, "setExitCode", 1, setExitCode);
 }
 
 }  // namespace qv::node

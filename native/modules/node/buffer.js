@@ -26,18 +26,24 @@
     if (typeof value === "bigint") shown += "n";
     return ` Received type ${typeof value} (${shown})`;
   };
-  const invalidArgType = (name, expected, value) => codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "${name}" argument must be ${expected}.${received(value)}`);
-  const outOfRange = (name, range, value) => codeError(RangeError, "ERR_OUT_OF_RANGE", `The value of "${name}" is out of range. It must be ${range}. Received ${formatNumber(value)}`);
+  const invalidArgType = (name, expected, value) => codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The ${name.includes(" ") ? name : `"${name}" argument`} must be ${expected}.${received(value)}`);
+  const outOfRange = (name, range, value) => codeError(RangeError, "ERR_OUT_OF_RANGE", `The value of "${name}" is out of range. It must be ${range}. Received ${receivedNumber(value)}`);
+  // Node separates the thousands of a received number only past 2 ** 32.
+  const receivedNumber = (value) => {
+    if (typeof value === "bigint") return value > 2n ** 32n || value < -(2n ** 32n) ? formatNumber(value) : `${value}n`;
+    if (Number.isInteger(value) && Math.abs(value) > 2 ** 32) return formatNumber(value);
+    return String(value);
+  };
   const formatNumber = (value) => {
-    if (typeof value === "bigint") return String(value) + "n";
-    if (typeof value !== "number" || !Number.isInteger(value) || Math.abs(value) < 1000) return String(value);
-    let text = String(Math.abs(value));
+    const suffix = typeof value === "bigint" ? "n" : "";
+    if (typeof value === "number" && (!Number.isInteger(value) || Math.abs(value) < 1000)) return String(value);
+    let text = String(value < 0 ? -value : value);
     let out = "";
     while (text.length > 3) {
       out = "_" + text.slice(-3) + out;
       text = text.slice(0, -3);
     }
-    return (value < 0 ? "-" : "") + text + out;
+    return (value < 0 ? "-" : "") + text + out + suffix;
   };
 
   const encodingOf = (encoding) => {
@@ -440,7 +446,7 @@
       return min === 0n ? `>= 0n and < 2n ** ${bits}n` : `>= -(2n ** ${bits - 1}n) and < 2n ** ${bits - 1}n`;
     }
     if (size > 4 || (size === 4 && min !== 0)) return min === 0 ? `>= 0 and <= ${max}` : `>= -(2 ** ${size * 8 - 1}) and < 2 ** ${size * 8 - 1}`;
-    return min === 0 && size === 4 ? `>= 0 and <= ${formatNumber(max)}` : `>= ${min} and <= ${max}`;
+    return `>= ${min} and <= ${max}`;
   };
   for (const [name, size, get, set, min, max] of numberKinds) {
     const endians = size === 1 ? [""] : ["LE", "BE"];
@@ -453,7 +459,7 @@
       Buffer.prototype[`write${name}${endian}`] = function (value, offset) {
         offset = checkReadOffset(this, offset, size);
         if (min !== undefined) {
-          if (typeof min === "bigint" && typeof value !== "bigint") throw invalidArgType("value", "of type bigint", value);
+          if (typeof min === "bigint" && typeof value !== "bigint") throw new TypeError("Cannot mix BigInt and other types, use explicit conversions");
           if (value < min || value > max) throw outOfRange("value", rangeText(min, max, size), value);
           viewOf(this)[set](offset, typeof min === "bigint" ? value : Number(value), little);
         } else {

@@ -113,11 +113,36 @@
     disconnect() {}
   }
 
+  // Whether file names a program that can start: a path, or a name found on
+  // the search path.
+  const findable = (file, env) => {
+    const fs = require("fs");
+    const executable = (path) => {
+      try {
+        fs.accessSync(path, fs.constants.X_OK);
+        return !fs.statSync(path).isDirectory();
+      } catch {
+        return false;
+      }
+    };
+    if (file.includes("/")) return executable(file);
+    const search = (env ?? globalThis.process.env).PATH ?? "/usr/bin:/bin";
+    return search.split(":").some((dir) => executable(`${dir || "."}/${file}`));
+  };
+
   // Starts the child after the current turn, so that the script can attach
-  // its listeners and write its input first.
+  // its listeners and write its input first; a program that cannot start is
+  // reported on the next tick, as Node does.
   function spawn(file, args, options) {
     [args, options] = splitArgs(args, options);
     const child = new ChildProcess();
+    if (!findable(file, options.env)) {
+      globalThis.process.nextTick(() => {
+        child.emit("error", spawnError("spawn", file, 2, args));
+        child.emit("close", -2, null);
+      });
+      return child;
+    }
     const stdio = normalizeStdio(options.stdio);
     child.spawnfile = file;
     child.spawnargs = [file, ...args];

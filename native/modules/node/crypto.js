@@ -107,9 +107,17 @@
       this._tag = undefined;
       this._finished = false;
     }
+    // Text output goes through one decoder per cipher, so that the pieces of
+    // update and final join into one text.
+    _text(bytes, encoding, end) {
+      if (!encoding || encoding === "buffer") return output(bytes);
+      if (this._decoder === undefined || this._decoder.encoding !== encoding) this._decoder = new (require("string_decoder").StringDecoder)(encoding);
+      const buffer = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      return end ? this._decoder.end(buffer) : this._decoder.write(buffer);
+    }
     update(data, inputEncoding, outputEncoding) {
       const bytes = natives.cipherUpdate(this._context, toBytes(data, inputEncoding), false);
-      return output(bytes, outputEncoding);
+      return this._text(bytes, outputEncoding, false);
     }
     final(outputEncoding) {
       if (this._finished) throw codeError(Error, "ERR_CRYPTO_INVALID_STATE", "Invalid state for operation final");
@@ -120,7 +128,7 @@
           this._tag = natives.cipherTag(this._context, undefined);
         } catch {}
       }
-      return output(bytes, outputEncoding);
+      return this._text(bytes, outputEncoding, true);
     }
     setAutoPadding(on = true) {
       natives.cipherPadding(this._context, on);

@@ -248,7 +248,12 @@
       const { recursive, mode } = typeof opts === "number" || typeof opts === "string" ? { recursive: false, mode: opts } : options(opts, { recursive: false, mode: 0o777 });
       const dir = toPath(path);
       if (!recursive) return void natives.mkdir(dir, toMode(mode, 0o777));
-      return makeParents(pathModule.resolve(dir), toMode(mode, 0o777));
+      try {
+        return makeParents(pathModule.resolve(dir), toMode(mode, 0o777));
+      } catch (error) {
+        if (error.code === "EEXIST" || error.code === "ENOTDIR") throw systemError("ENOTDIR", 20, "mkdir", dir, "not a directory");
+        throw error;
+      }
     },
     mkdtempSync(prefix) {
       return natives.mkdtemp(toPath(prefix, "prefix"));
@@ -298,7 +303,14 @@
       return options(opts, {}).encoding === "buffer" ? Buffer.from(target) : target;
     },
     realpathSync(path) {
-      return natives.realpath(toPath(path));
+      const file = toPath(path);
+      try {
+        return natives.realpath(file);
+      } catch (error) {
+        // Node resolves links itself, so a missing part is found by lstat.
+        if (error.code === "ENOENT" || error.code === "ENOTDIR") throw systemError(error.code, -error.errno, "lstat", file, error.code === "ENOENT" ? "no such file or directory" : "not a directory");
+        throw error;
+      }
     },
     chmodSync(path, mode) {
       natives.chmod(toPath(path), toMode(mode, 0));
@@ -355,8 +367,11 @@
       return natives.write(toFd(fd), buffer, offset, length, position === null || position === undefined ? -1 : Number(position));
     },
   });
-  fs.realpathSync.native = fs.realpathSync;
+  fs.realpathSync.native = (path) => natives.realpath(toPath(path));
 
+  // Node's error for a failed call that the script itself detects.
+  const systemError = (code, errno, syscall, path, description) =>
+    Object.assign(new Error(`${code}: ${description}, ${syscall} '${path}'`), { errno: -errno, code, syscall, path });
   const toSeconds = (time) => {
     if (time instanceof Date) return time.getTime() / 1000;
     if (typeof time === "string") return Number(time);

@@ -194,6 +194,7 @@
     get: () => exitCode,
     set: (code) => {
       exitCode = codeOf(code);
+      natives.setExitCode(exitCode ?? 0);
     },
     enumerable: true,
   });

@@ -394,6 +394,7 @@
     if (holes > 0 && output.length < max) output.push(`<${holes} empty item${holes > 1 ? "s" : ""}>`);
     const remaining = length - i;
     if (remaining > 0 && output.length >= max) output.push(`... ${remaining} more item${remaining > 1 ? "s" : ""}`);
+    if (ctx.showHidden) output.push(`[length]: ${formatValue(ctx, length, recurseTimes)}`);
     return output;
   }
   function formatTypedArray(ctx, value, recurseTimes) {
