@@ -1,5 +1,7 @@
 #include "engine/value.h"
 
+#include <string_view>
+
 namespace qv {
 
 namespace {
@@ -58,6 +60,20 @@ std::string memberText(JSContext* ctx, JSValueConst obj, const char* name) {
   return text;
 }
 
+// Whether value is an engine Error or a DOMException, which carries a name,
+// a message and a stack as an Error does without being one.
+bool isError(JSContext* ctx, JSValueConst value) {
+  if (JS_IsError(value)) return true;
+  if (!JS_IsObject(value)) return false;
+  JSAtom name = JS_GetClassName(JS_GetRuntime(ctx), JS_GetClassID(value));
+  if (name == JS_ATOM_NULL) return false;
+  const char* text = JS_AtomToCString(ctx, name);
+  bool domException = text && std::string_view(text) == "DOMException";
+  JS_FreeCString(ctx, text);
+  JS_FreeAtom(ctx, name);
+  return domException;
+}
+
 }  // namespace
 
 void bind(JSContext* ctx, JSValueConst object, const char* name, int count, NativeFunc fn) {
@@ -69,7 +85,7 @@ void bind(JSContext* ctx, JSValueConst object, const char* name, int count, Nati
 Error jsError(JSContext* ctx) {
   if (!JS_HasException(ctx)) return Error("JavaScript execution failed");
   JsValue exception(ctx, JS_GetException(ctx));
-  if (!JS_IsError(exception.get())) return Error("javascript exception");
+  if (!isError(ctx, exception.get())) return Error("javascript exception");
   std::string text =
       memberText(ctx, exception.get(), "name") + ": " + memberText(ctx, exception.get(), "message");
   std::string cause = memberText(ctx, exception.get(), "cause");

@@ -1,79 +1,72 @@
-// The per-session record that the engine thread shares with the HTTP host's
-// threads: listeners, pending requests, the id sequence, the event queue, the
-// session's fatal error, and the client behind the fetch global.
+// The HTTP side of an engine session: its listeners, the requests that wait
+// for the script's reply, and the server, registered with the session's record
+// as an activity that keeps the event loop alive while a listener is open or a
+// request is pending. Installs the host functions behind QV.listen.
 #pragma once
 
 #include <quickjs.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 
 #include "base/error.h"
-#include "engine/event_queue.h"
+#include "engine/activity.h"
 #include "http/plain_reply.h"
 #include "http/request_object.h"
 #include "http/server.h"
 
 namespace qv {
 
-namespace web {
-class FetchClient;
-}
+class SessionRecord;
 
-// Created by the engine session and reachable from host functions through
-// JS_GetContextOpaque. It owns the HTTP server, whose standby I/O thread
-// reaches the session only through the ServeSession interface; shutdown()
-// closes the event queue and joins that thread, so it never outlives the record.
-class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSession {
+// The server's standby I/O thread reaches the session only through the
+// ServeSession interface; shutdown() joins that thread (the record has closed
+// the event queue first), so it never outlives the activity.
+class ServeActivity : public Activity, public ServeSession {
  public:
-  explicit HttpHost(JSContext* ctx);
-  HttpHost(const HttpHost&) = delete;
-  HttpHost& operator=(const HttpHost&) = delete;
-  ~HttpHost() override;
+  explicit ServeActivity(SessionRecord& record);
+  ServeActivity(const ServeActivity&) = delete;
+  ServeActivity& operator=(const ServeActivity&) = delete;
+  ~ServeActivity() override;
 
-  static HttpHost& of(JSContext* ctx) { return *static_cast<HttpHost*>(JS_GetContextOpaque(ctx)); }
+  // The activity of the session running in ctx.
+  static ServeActivity& of(JSContext* ctx);
 
-  JSContext* const ctx;
-  JSValue bridge = JS_UNDEFINED;  // owned and freed by the session's teardown
-  std::map<int64_t, std::unique_ptr<HttpListener>> listeners;  // engine thread only
-  std::map<int64_t, std::shared_ptr<ReplySlot>> pending;       // engine thread only
-  std::atomic<int64_t> next{0};
-  EventQueue events;                          // closing it raises the session's done signal
-  MaybeError err;                             // engine thread only
-  std::unique_ptr<web::FetchClient> fetches;  // made by the first fetch; engine thread only
-
-  // The next listener or request id: 1, 2, 3, ... shared by both kinds.
-  int64_t takeId() override { return next.fetch_add(1) + 1; }
-  bool done() const { return events.closed(); }
-  // Whether a listener is open, a request is still pending or a fetch is in flight.
-  bool busy() const;
-
-  // Installs the host functions listen (2 arguments), close (1), respond (2),
-  // reply (2), respond's shortcut for plain reply objects, and replyAtOnce (2),
-  // reply for a handler's result not yet awaited.
-  void bind(JSValueConst hostObject);
-
-  // Raises done, then closes every listener, ignoring errors, ends every
-  // connection and stops the fetch client. Both tables stay.
-  void shutdown();
+  // Whether a listener is open or a request is still pending.
+  bool busy() const override { return !listeners_.empty() || !pending_.empty(); }
+  // Closes every listener, ignoring errors, and ends every connection. Both
+  // tables stay.
+  void shutdown() override;
 
  private:
+  friend MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings);
   friend JSValue hostListen(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostClose(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostRespond(JSContext*, JSValueConst, JSValueConst*);
   friend JSValue hostReply(JSContext*, JSValueConst, JSValueConst*);
   friend JSValue hostReplyAtOnce(JSContext*, JSValueConst, JSValueConst*);
 
   // The steps that the server hands to the engine thread.
-  EventQueue& eventQueue() override { return events; }
+  EventQueue& eventQueue() override;
+  int64_t takeId() override;
   void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                 std::shared_ptr<ReplySlot> slot) override;
-  void cleanUp(int64_t requestId) override { pending.erase(requestId); }
+  void cleanUp(int64_t requestId) override { pending_.erase(requestId); }
   void fail(Error error) override;
 
-  std::unique_ptr<HttpServer> server_;                  // made by the first listen
-  std::unique_ptr<PlainReplyReader> plainReplies_;      // from bind until shutdown
-  std::unique_ptr<RequestObjectMaker> requestObjects_;  // from bind until shutdown
+  SessionRecord& record_;
+  std::map<int64_t, std::unique_ptr<HttpListener>> listeners_;  // engine thread only
+  std::map<int64_t, std::shared_ptr<ReplySlot>> pending_;       // engine thread only
+  std::unique_ptr<HttpServer> server_;                          // made by the first listen
+  std::unique_ptr<PlainReplyReader> plainReplies_;              // from installation until shutdown
+  std::unique_ptr<RequestObjectMaker> requestObjects_;          // from installation until shutdown
 };
+
+// The session's set-up hook of the HTTP area: registers the activity and
+// installs the host functions listen (2 arguments), close (1), respond (2),
+// reply (2), respond's shortcut for plain reply objects, and replyAtOnce (2),
+// reply for a handler's result not yet awaited.
+MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings);
 
 }  // namespace qv

@@ -9,7 +9,7 @@
   // Listener id → request handler.
   const routes = new Map();
 
-  const format = (item) => {
+  const formatAsIs = (item) => {
     if (item instanceof Error) return String(item) + "\n" + (item.stack ?? "");
     if (item !== null && typeof item === "object") {
       try {
@@ -21,6 +21,15 @@
       return String(item);
     }
     return String(item);
+  };
+  // A value whose every reading throws (a hostile proxy, a throwing
+  // toString) is printed as a placeholder: printing never throws.
+  const format = (item) => {
+    try {
+      return formatAsIs(item);
+    } catch {
+      return "[value that cannot be printed]";
+    }
   };
 
   const print = (toError, args) => host.print(toError, args.map(format).join(" "));
@@ -125,6 +134,9 @@
     dispatch(server, id, request) {
       try {
         const handler = routes.get(server);
+        if (handler === undefined) {
+          throw new TypeError(`no request handler: the server of this connection (listener ${server}) is closed`);
+        }
         const handlerReply = handler(request);
         // A plain reply is read at once when awaiting it could change nothing.
         if (host.replyAtOnce(id, handlerReply)) return;
@@ -147,8 +159,11 @@
     // A handler that failed gets a 500 reply and its error goes to stderr.
     // Async, so that an error thrown here becomes a rejected promise.
     async fail(id, error) {
-      console.error(error);
-      host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+      try {
+        console.error(error);
+      } finally {
+        host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+      }
     },
   };
 })();

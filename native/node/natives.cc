@@ -9,6 +9,7 @@
 
 #include "base/embedded.h"
 #include "engine/lazy_globals.h"
+#include "engine/session_record.h"
 #include "engine/value.h"
 #include "node/owned_object.h"
 
@@ -108,10 +109,11 @@ JSValue defineLazyNodeGlobals(JSContext* ctx, JSValueConst, JSValueConst* argv) 
 
 }  // namespace
 
-void bindHost(JSContext* ctx, JSValueConst host) {
-  bind(ctx, host, "loadNode", 1, loadNode);
-  bind(ctx, host, "nodeNatives", 0, nodeNatives);
-  bind(ctx, host, "defineLazyNodeGlobals", 1, defineLazyNodeGlobals);
+MaybeError installNodeArea(SessionRecord& record, JSValueConst bindings) {
+  bind(record.ctx, bindings, "loadNode", 1, loadNode);
+  bind(record.ctx, bindings, "nodeNatives", 0, nodeNatives);
+  bind(record.ctx, bindings, "defineLazyNodeGlobals", 1, defineLazyNodeGlobals);
+  return std::nullopt;
 }
 
 JSValue throwSystemError(JSContext* ctx, int error, const char* syscall, const std::string* path,

@@ -11,12 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
+namespace qv {
+class SessionRecord;
+}
+
 namespace qv::node {
 
-// Adds the built-ins' entries to the session's host object: loadNode(name)
+// The session's set-up hook of the Node built-ins: installs loadNode(name)
 // (the function that builds the built-in `name` from its embedded script),
-// nodeNatives() and defineLazyNodeGlobals(load).
-void bindHost(JSContext* ctx, JSValueConst host);
+// nodeNatives() and defineLazyNodeGlobals(load) on the bindings object.
+MaybeError installNodeArea(SessionRecord& record, JSValueConst bindings);
 
 // The exit status that a program on the standard streams asked for through
 // process.exitCode; 0 when it set none.

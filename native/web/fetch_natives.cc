@@ -1,10 +1,13 @@
 // The host side of the fetch global: requests go to the session's fetch
 // client; each response comes back through the bootstrap's bridge
 // (fetchSettled), which hands it to the fetch script.
+#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "engine/activity.h"
+#include "engine/session_record.h"
 #include "engine/value.h"
-#include "http/host.h"
 #include "web/fetch_client.h"
 #include "web/natives.h"
 
@@ -28,6 +31,25 @@ JSValue byteString(JSContext* ctx, const std::string& text) {
   return JS_NewStringLen(ctx, utf8.data(), utf8.size());
 }
 
+// The bytes of a ByteString, each code unit one byte: the inverse of
+// byteString. Nothing when a code unit does not fit a byte.
+std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value) {
+  std::string utf8 = toStdString(ctx, value);
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes += static_cast<char>(lead);
+    } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((lead & 0x1F) << 6) | (utf8[++i] & 0x3F));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
 JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   JSValue array = JS_NewArray(ctx);
   uint32_t index = 0;
@@ -38,10 +60,31 @@ JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   return array;
 }
 
+// The memory manager of a body's ArrayBuffer: the block is the C heap's.
+void* reallocBody(JSRuntime*, void*, void* bytes, size_t size) {
+  if (size == 0) {
+    std::free(bytes);
+    return nullptr;
+  }
+  return std::realloc(bytes, size);
+}
+
 // {status, statusText, headers: [name, value, ...], body: ArrayBuffer, url,
-// redirected}, or {error} for a network error.
-JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
+// redirected}, or {error} for a network error. The body's bytes become the
+// ArrayBuffer's own, without a copy.
+JSValue responseObject(JSContext* ctx, FetchResponse& response) {
   JSValue object = JS_NewObject(ctx);
+  JSValue body = JS_UNDEFINED;
+  if (response.error.empty()) {
+    size_t size = response.body.size();
+    uint8_t* bytes = response.body.release();
+    body = JS_NewArrayBuffer(ctx, bytes, size, 0, reallocBody, nullptr, false);
+    if (JS_IsException(body)) {
+      std::free(bytes);
+      JsValue(ctx, JS_GetException(ctx));
+      response.error = "out of memory while reading the response";
+    }
+  }
   if (!response.error.empty()) {
     JS_SetPropertyStr(ctx, object, "error",
                       JS_NewStringLen(ctx, response.error.data(), response.error.size()));
@@ -50,32 +93,38 @@ JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
   JS_SetPropertyStr(ctx, object, "status", JS_NewInt32(ctx, static_cast<int32_t>(response.status)));
   JS_SetPropertyStr(ctx, object, "statusText", byteString(ctx, response.statusText));
   JS_SetPropertyStr(ctx, object, "headers", headerArray(ctx, response.headers));
-  JS_SetPropertyStr(
-      ctx, object, "body",
-      JS_NewArrayBufferCopy(ctx, reinterpret_cast<const uint8_t*>(response.body.data()),
-                            response.body.size()));
+  JS_SetPropertyStr(ctx, object, "body", body);
   JS_SetPropertyStr(ctx, object, "url",
                     JS_NewStringLen(ctx, response.url.data(), response.url.size()));
   JS_SetPropertyStr(ctx, object, "redirected", JS_NewBool(ctx, response.redirected));
   return object;
 }
 
+// The session's fetch client, started by the first fetch: an activity that
+// keeps the loop alive while a request is in flight.
+class FetchActivity : public Activity {
+ public:
+  bool busy() const override { return client && client->busy(); }
+  void shutdown() override { client.reset(); }
+
+  std::unique_ptr<FetchClient> client;
+};
+
 // Engine thread: passes a response to bridge.fetchSettled(id, response).
-void settle(HttpHost& host, int64_t id, const FetchResponse& response) {
-  JSContext* ctx = host.ctx;
+void settle(SessionRecord& record, int64_t id, FetchResponse& response) {
+  JSContext* ctx = record.ctx;
   JsValue idValue(ctx, JS_NewInt64(ctx, id));
   JsValue object(ctx, responseObject(ctx, response));
-  JsValue method(ctx, JS_GetPropertyStr(ctx, host.bridge, "fetchSettled"));
+  JsValue method(ctx, JS_GetPropertyStr(ctx, record.bridge, "fetchSettled"));
   JSValueConst args[] = {idValue.get(), object.get()};
-  JsValue result(
-      ctx, method.isException() ? JS_EXCEPTION : JS_Call(ctx, method.get(), host.bridge, 2, args));
-  if (result.isException() && !host.err) host.err = jsError(ctx);
+  JsValue result(ctx, method.isException() ? JS_EXCEPTION
+                                           : JS_Call(ctx, method.get(), record.bridge, 2, args));
+  if (result.isException() && !record.fatalError()) record.fail(jsError(ctx));
 }
 
 // fetchStart(method, url, [name, value, ...], body (a Uint8Array or null),
 // redirect) → the request's id.
 JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
   FetchRequest request;
   request.method = toStdString(ctx, argv[0]);
   request.url = toStdString(ctx, argv[1]);
@@ -85,7 +134,11 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   for (int64_t i = 0; i + 1 < length; i += 2) {
     JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
     JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
-    request.headers.emplace_back(toStdString(ctx, name.get()), toStdString(ctx, value.get()));
+    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
+    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
+    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
+    request.headers.emplace_back(std::move(*nameBytes), std::move(*valueBytes));
   }
   if (!JS_IsNull(argv[3])) {
     auto bytes = uint8ArrayBytes(ctx, argv[3]);
@@ -93,23 +146,27 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     request.body.emplace(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   }
   if (JS_HasException(ctx)) return JS_EXCEPTION;
-  if (!host.fetches) {
-    auto client = FetchClient::start(
-        host.events, [&host](int64_t id, FetchResponse response) { settle(host, id, response); });
+  SessionRecord& record = SessionRecord::of(ctx);
+  auto* fetches = record.find<FetchActivity>();
+  if (!fetches) fetches = &record.add(std::make_unique<FetchActivity>());
+  if (!fetches->client) {
+    auto client = FetchClient::start(record.events, [&record](int64_t id, FetchResponse response) {
+      settle(record, id, response);
+    });
     if (!client) return throwError(ctx, client.error());
-    host.fetches = std::move(*client);
+    fetches->client = std::move(*client);
   }
-  int64_t id = host.takeId();
-  host.fetches->submit(id, std::move(request));
+  int64_t id = record.takeId();
+  fetches->client->submit(id, std::move(request));
   return JS_NewInt64(ctx, id);
 }
 
 // fetchAbort(id): drops a request in flight; its response never arrives.
 JSValue fetchAbort(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
-  if (host.fetches) host.fetches->abort(id);
+  auto* fetches = SessionRecord::of(ctx).find<FetchActivity>();
+  if (fetches && fetches->client) fetches->client->abort(id);
   return JS_UNDEFINED;
 }
 

@@ -166,13 +166,17 @@
     return { bytes: utf8Encode(usv(init)), type: "text/plain;charset=UTF-8" };
   };
 
+  // The body's bytes, given up by the body: a body's bytes are its own (no
+  // other object shares their buffer), so the reader may keep them as they are.
   const consume = async (target) => {
     const body = bodies.get(target);
     if (body === undefined) throw new TypeError("Illegal invocation");
     if (body.used) throw new TypeError("Body has already been consumed");
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
-    return body.bytes;
+    const { bytes } = body;
+    body.bytes = null;
+    return bytes;
   };
 
   const bodyMembers = {
@@ -181,10 +185,11 @@
     },
     async arrayBuffer() {
       const bytes = await consume(this);
+      if (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength) return bytes.buffer;
       return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
     },
     async bytes() {
-      return (await consume(this)).slice();
+      return consume(this);
     },
     async text() {
       return decodeText(await consume(this));
