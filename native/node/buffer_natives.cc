@@ -2,6 +2,7 @@
 // and the byte searches and comparisons that Buffer methods share.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,12 +33,19 @@ constexpr std::array<int8_t, 256> kBase64Values = [] {
   return values;
 }();
 
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Values of hex digits; -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    values['a' + i] = static_cast<int8_t>(10 + i);
+    values['A' + i] = static_cast<int8_t>(10 + i);
+  }
+  return values;
+}();
+
+int hexValue(unsigned char c) { return kHexValues[c]; }
 
 std::string base64Encode(std::span<const uint8_t> in, bool url) {
   const char* alphabet = url ? kBase64urlAlphabet : kBase64Alphabet;
@@ -68,32 +76,47 @@ std::string base64Encode(std::span<const uint8_t> in, bool url) {
 }
 
 // Node's lenient decoding: either alphabet, other characters skipped, the
-// first "=" ends the data.
-std::string base64Decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() / 4 * 3 + 3);
+// first "=" ends the data. Runs of four alphabet characters take the fast way.
+size_t base64Decode(std::string_view in, unsigned char* out) {
+  unsigned char* o = out;
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  const unsigned char* end = p + in.size();
+  while (end - p >= 4) {
+    int a = kBase64Values[p[0]], b = kBase64Values[p[1]], c = kBase64Values[p[2]],
+        d = kBase64Values[p[3]];
+    if ((a | b | c | d) < 0) break;
+    uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+    o[0] = static_cast<unsigned char>(n >> 16);
+    o[1] = static_cast<unsigned char>(n >> 8);
+    o[2] = static_cast<unsigned char>(n);
+    o += 3;
+    p += 4;
+  }
   uint32_t bits = 0;
   int count = 0;
-  for (unsigned char c : in) {
-    if (c == '=') break;
-    int value = kBase64Values[c];
+  for (; p < end; ++p) {
+    if (*p == '=') break;
+    int value = kBase64Values[*p];
     if (value < 0) continue;
     bits = (bits << 6) | static_cast<uint32_t>(value);
     if (++count == 4) {
-      out.push_back(static_cast<char>(bits >> 16));
-      out.push_back(static_cast<char>(bits >> 8));
-      out.push_back(static_cast<char>(bits));
+      *o++ = static_cast<unsigned char>(bits >> 16);
+      *o++ = static_cast<unsigned char>(bits >> 8);
+      *o++ = static_cast<unsigned char>(bits);
       bits = 0;
       count = 0;
     }
   }
-  if (count == 2) out.push_back(static_cast<char>(bits >> 4));
+  if (count == 2) *o++ = static_cast<unsigned char>(bits >> 4);
   if (count == 3) {
-    out.push_back(static_cast<char>(bits >> 10));
-    out.push_back(static_cast<char>(bits >> 2));
+    *o++ = static_cast<unsigned char>(bits >> 10);
+    *o++ = static_cast<unsigned char>(bits >> 2);
   }
-  return out;
+  return static_cast<size_t>(o - out);
 }
+
+// The room that base64Decode needs for in.
+size_t base64DecodedRoom(std::string_view in) { return in.size() / 4 * 3 + 3; }
 
 std::string hexEncode(std::span<const uint8_t> in) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -106,15 +129,41 @@ std::string hexEncode(std::span<const uint8_t> in) {
 }
 
 // Pairs of hex digits up to the first pair that is not one.
-std::string hexDecode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() / 2);
-  for (size_t i = 0; i + 1 < in.size(); i += 2) {
-    int high = hexValue(in[i]), low = hexValue(in[i + 1]);
-    if (high < 0 || low < 0) break;
-    out.push_back(static_cast<char>(high << 4 | low));
+// Decodes into out (room for in.size() / 2 bytes); returns the count.
+size_t hexDecode(std::string_view in, unsigned char* out) {
+  size_t count = 0;
+  for (size_t pairs = in.size() / 2; count < pairs; ++count) {
+    int high = hexValue(in[2 * count]), low = hexValue(in[2 * count + 1]);
+    if ((high | low) < 0) break;
+    out[count] = static_cast<unsigned char>(high << 4 | low);
   }
+  return count;
+}
+
+std::string hexDecode(std::string_view in) {
+  std::string out(in.size() / 2, '\0');
+  out.resize(hexDecode(in, reinterpret_cast<unsigned char*>(out.data())));
   return out;
+}
+
+std::string base64Decode(std::string_view in) {
+  std::string out(base64DecodedRoom(in), '\0');
+  out.resize(base64Decode(in, reinterpret_cast<unsigned char*>(out.data())));
+  return out;
+}
+
+// The engine's manager of a malloc'd block: frees it at size 0, else resizes it.
+void* reallocBlock(JSRuntime*, void*, void* block, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+// A Uint8Array over a block of malloc'd memory that the engine takes over.
+JSValue adoptBlock(JSContext* ctx, unsigned char* block, size_t size) {
+  return JS_NewUint8Array(ctx, block, size, reallocBlock, nullptr, false);
 }
 
 // The UTF-16 code units of a WTF-8 text (UTF-8 whose lone surrogates are
@@ -285,6 +334,24 @@ bool toEncoding(JSContext* ctx, JSValueConst value, int& encoding) {
 JSValue encode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int encoding = 0;
   if (!toEncoding(ctx, argv[1], encoding)) return JS_EXCEPTION;
+  if (encoding == kBase64 || encoding == kBase64url || encoding == kHex) {
+    // Only ASCII counts here, so the engine's own text is read as it is.
+    size_t length = 0;
+    const char* text = JS_ToCStringLen(ctx, &length, argv[0]);
+    if (!text) return JS_EXCEPTION;
+    std::string_view view(text, length);
+    size_t room = encoding == kHex ? length / 2 : base64DecodedRoom(view);
+    auto* block = static_cast<unsigned char*>(std::malloc(room ? room : 1));
+    if (!block) {
+      JS_FreeCString(ctx, text);
+      return JS_ThrowOutOfMemory(ctx);
+    }
+    size_t size = encoding == kHex ? hexDecode(view, block) : base64Decode(view, block);
+    JS_FreeCString(ctx, text);
+    JSValue array = adoptBlock(ctx, block, size);
+    if (JS_IsException(array)) std::free(block);
+    return array;
+  }
   std::string text = encoding == kUtf8 ? toStdString(ctx, argv[0]) : toWtf8(ctx, argv[0]);
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   if (encoding == kUtf8) return newUint8Array(ctx, text);
