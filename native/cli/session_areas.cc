@@ -1,6 +1,6 @@
 #include "cli/session_areas.h"
 
-#include "http/host.h"
+#include "http/serve_activity.h"
 #include "node/natives.h"
 #include "web/natives.h"
 

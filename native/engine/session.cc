@@ -66,10 +66,10 @@ class Session {
   JsValue program;
 };
 
-// Evaluates the bootstrap script, "modules/host.js" as the build compiled it
+// Evaluates the bootstrap script, "modules/bootstrap.js" as the build compiled it
 // under the file name "<input>"; its result is the bridge.
 MaybeError runBootstrap(JSContext* ctx, SessionRecord& record) {
-  std::string_view bytecode = requireEmbeddedFile("modules/host.js.bytecode");
+  std::string_view bytecode = requireEmbeddedFile("modules/bootstrap.js.bytecode");
   JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
                                    bytecode.size(), JS_READ_OBJ_BYTECODE);
   if (JS_IsException(function)) return jsError(ctx);

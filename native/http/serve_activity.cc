@@ -1,4 +1,4 @@
-#include "http/host.h"
+#include "http/serve_activity.h"
 
 #include "engine/session_record.h"
 #include "engine/value.h"
