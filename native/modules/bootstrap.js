@@ -77,6 +77,47 @@
   };
   host.defineLazyGlobals(load);
 
+  // The Node built-ins: each is made from its embedded script on first
+  // require, through the hidden function that bundles call; process, Buffer
+  // and the other Node globals are made on first use.
+  const nodeModules = new Map();
+  // Built-ins that are a member of another: name → [module, member].
+  const nodeMembers = {
+    sys: ["util"],
+    "assert/strict": ["assert", "strict"],
+    "fs/promises": ["fs", "promises"],
+    "path/posix": ["path", "posix"],
+    "path/win32": ["path", "win32"],
+    "readline/promises": ["readline", "promises"],
+    "stream/promises": ["stream", "promises"],
+    "timers/promises": ["timers", "promises"],
+    "util/types": ["util", "types"],
+    _stream_duplex: ["stream", "Duplex"],
+    _stream_passthrough: ["stream", "PassThrough"],
+    _stream_readable: ["stream", "Readable"],
+    _stream_transform: ["stream", "Transform"],
+    _stream_writable: ["stream", "Writable"],
+  };
+  let nodeNatives;
+  const webNatives = () => (natives ??= host.webNatives());
+  const requireNode = (name) => {
+    if (name.startsWith("node:")) name = name.slice(5);
+    const member = nodeMembers[name];
+    if (member !== undefined) {
+      const exports = requireNode(member[0]);
+      return member.length === 1 ? exports : exports[member[1]];
+    }
+    let exports = nodeModules.get(name);
+    if (exports === undefined) {
+      nodeNatives ??= host.nodeNatives();
+      exports = host.loadNode(name.replace("/", "_"))(nodeNatives, requireNode, webNatives);
+      nodeModules.set(name, exports);
+    }
+    return exports;
+  };
+  Object.defineProperty(globalThis, Symbol.for("qv.node"), { value: requireNode });
+  host.defineLazyNodeGlobals((group) => (group === "process" ? { process: requireNode("process") } : group === "global" ? { global: globalThis } : requireNode(group)));
+
   // The scripts of the test API ("testing/suite", "testing/expect", ...),
   // through which the module "qv:test" loads them.
   const loadTesting = (name) => load("testing/" + name);
