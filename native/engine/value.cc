@@ -26,6 +26,37 @@ std::string toStdString(JSContext* ctx, JSValueConst value) {
   return out;
 }
 
+JSValue latin1String(JSContext* ctx, std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (unsigned char byte : text) {
+    if (byte < 0x80) {
+      utf8 += static_cast<char>(byte);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return JS_NewStringLen(ctx, utf8.data(), utf8.size());
+}
+
+std::string latin1Bytes(JSContext* ctx, JSValueConst value) {
+  std::string utf8 = toStdString(ctx, value);
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte >= 0xC0 && i + 1 < utf8.size()) {
+      bytes +=
+          static_cast<char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+      while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+    } else {
+      bytes += static_cast<char>(byte);
+    }
+  }
+  return bytes;
+}
+
 namespace {
 
 struct Binding {

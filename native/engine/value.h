@@ -4,6 +4,7 @@
 #include <quickjs.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"
@@ -45,6 +46,12 @@ class JsValue {
 // The string conversion of value, as valid UTF-8 (a lone surrogate becomes
 // U+FFFD); empty when the conversion throws (the exception is left pending).
 std::string toStdString(JSContext* ctx, JSValueConst value);
+
+// Byte strings (HTTP header names and values): a string whose code units are
+// the bytes of text, and the bytes of such a string (each code unit taken
+// modulo 256; the scripts check that none is larger).
+JSValue latin1String(JSContext* ctx, std::string_view text);
+std::string latin1Bytes(JSContext* ctx, JSValueConst value);
 
 // A host function: receives the context, `this` and exactly the bound number of
 // arguments, and returns one engine value. It fails by setting the pending

@@ -42,10 +42,11 @@ void dropLineBreaks(beast::flat_buffer& buffer) {
 
 }  // namespace
 
-Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId)
+Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId, bool web)
     : server_(server),
       socket_(std::move(socket)),
       listenerId_(listenerId),
+      web_(web),
       readDeadline_(socket_.get_executor()),
       replyDeadline_(socket_.get_executor()) {}
 
@@ -290,6 +291,12 @@ void Connection::onBody(beast::error_code ec) {
     fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   fields.body = std::move(request.body());
+  if (web_) {
+    ScriptRequest received;
+    received.received = std::move(fields);
+    beginExchange(std::move(received));
+    return;
+  }
   beginExchange(scriptRequest(std::move(fields)));
 }
 
@@ -389,6 +396,10 @@ void Connection::onSlot() {
 }
 
 void Connection::answer(WebResponse reply) {
+  if (reply.fields) {
+    finish(webResponse(std::move(reply), exchange_->context));
+    return;
+  }
   ReplyContext context = exchange_->context;
   if (ended_) context.keepAlive = false;
   std::optional<std::string_view> tail = renderSimpleReply(reply, context, output_);

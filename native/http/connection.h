@@ -65,7 +65,7 @@ struct HttpServer::Impl {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId);
+  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId, bool web);
   ~Connection();
 
   void start();
@@ -163,6 +163,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   HttpServer::Impl& server_;
   tcp::socket socket_;
   const int64_t listenerId_;
+  const bool web_;  // requests go to the script as received
   std::list<std::weak_ptr<Connection>>::iterator registration_;
   bool registered_ = false;
 

@@ -38,15 +38,53 @@ void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptReque
     return;
   }
   pending[requestId] = std::move(slot);
+  if (fields.received) webRequests.insert(requestId);
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
-  JsValue request(ctx, requestObjects_->make(fields));
-  JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, "dispatch"));
+  JsValue request(
+      ctx, fields.received ? receivedObject(*fields.received) : requestObjects_->make(fields));
+  if (request.isException()) {
+    fail(jsError(ctx));
+    return;
+  }
   JSValueConst args[] = {server.get(), id.get(), request.get()};
-  JsValue result(ctx, request.isException() || method.isException()
-                          ? JS_EXCEPTION
-                          : JS_Call(ctx, method.get(), bridge, 3, args));
+  callBridge("dispatch", 3, args);
+}
+
+void HttpHost::cleanUp(int64_t requestId) {
+  pending.erase(requestId);
+  if (webRequests.erase(requestId) == 0) return;
+  JsValue id(ctx, JS_NewInt64(ctx, requestId));
+  JSValueConst args[] = {id.get()};
+  callBridge("finished", 1, args);
+}
+
+void HttpHost::callBridge(const char* name, int argc, JSValueConst* args) {
+  JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, name));
+  JsValue result(
+      ctx, method.isException() ? JS_EXCEPTION : JS_Call(ctx, method.get(), bridge, argc, args));
   if (result.isException()) fail(jsError(ctx));
+}
+
+JSValue HttpHost::receivedObject(const RequestFields& fields) {
+  JsValue object(ctx, JS_NewObject(ctx));
+  if (object.isException()) return JS_EXCEPTION;
+  std::string target = fields.target.path;
+  if (!fields.target.query.empty()) target += "?" + fields.target.query;
+  JsValue headers(ctx, JS_NewArray(ctx));
+  uint32_t index = 0;
+  for (const auto& [name, value] : fields.headers) {
+    JS_SetPropertyUint32(ctx, headers.get(), index++, latin1String(ctx, name));
+    JS_SetPropertyUint32(ctx, headers.get(), index++, latin1String(ctx, value));
+  }
+  JS_SetPropertyStr(ctx, object.get(), "method", latin1String(ctx, fields.method));
+  JS_SetPropertyStr(ctx, object.get(), "target", latin1String(ctx, target));
+  JS_SetPropertyStr(ctx, object.get(), "headers", headers.release());
+  JS_SetPropertyStr(ctx, object.get(), "body",
+                    JS_NewUint8ArrayCopy(ctx, reinterpret_cast<const uint8_t*>(fields.body.data()),
+                                         fields.body.size()));
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  return object.release();
 }
 
 JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -55,13 +93,14 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   int64_t port = 0;
   if (JS_ToInt64(ctx, &port, argv[1])) return JS_EXCEPTION;
+  bool web = JS_ToBool(ctx, argv[2]);
   if (!host.server_) host.server_ = std::make_unique<HttpServer>(host);
   auto opened = host.server_->open(hostname, port);
   if (!opened) return throwError(ctx, opened.error());
   std::unique_ptr<HttpListener> listener = std::move(*opened);
   int64_t id = host.takeId();
   uint16_t boundPort = listener->port();
-  host.server_->serve(*listener, id);
+  host.server_->serve(*listener, id, web);
   host.listeners[id] = std::move(listener);
   JSValue result = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, result, "id", JS_NewInt64(ctx, id));
@@ -127,10 +166,38 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_UNDEFINED;
 }
 
+// webReply(id, status, [name, value, ...], body: Uint8Array): the reply of a
+// web Response for request id; names and values are ByteStrings.
+JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  int64_t id = 0;
+  WebResponse reply;
+  if (JS_ToInt64(ctx, &id, argv[0]) || JS_ToInt64(ctx, &reply.status, argv[1])) {
+    return JS_EXCEPTION;
+  }
+  auto it = host.pending.find(id);
+  if (it == host.pending.end()) return JS_UNDEFINED;  // the client has gone
+  int64_t length = 0;
+  if (JS_GetLength(ctx, argv[2], &length)) return JS_EXCEPTION;
+  reply.fields.emplace();
+  for (int64_t i = 0; i + 1 < length; i += 2) {
+    JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
+    JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
+    reply.fields->emplace_back(latin1Bytes(ctx, name.get()), latin1Bytes(ctx, value.get()));
+  }
+  size_t size = 0;
+  uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  if (bytes) reply.body.assign(reinterpret_cast<const char*>(bytes), size);
+  it->second->put(std::move(reply));
+  return JS_UNDEFINED;
+}
+
 }  // namespace
 
 void HttpHost::bind(JSValueConst hostObject) {
-  qv::bind(ctx, hostObject, "listen", 2, hostListen);
+  qv::bind(ctx, hostObject, "listen", 3, hostListen);
+  qv::bind(ctx, hostObject, "webReply", 4, hostWebReply);
   qv::bind(ctx, hostObject, "close", 1, hostClose);
   qv::bind(ctx, hostObject, "respond", 2, hostRespond);
   qv::bind(ctx, hostObject, "reply", 2, hostReply);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/error.h"
 #include "engine/event_queue.h"
@@ -39,6 +40,7 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   JSValue bridge = JS_UNDEFINED;  // owned and freed by the session's teardown
   std::map<int64_t, std::unique_ptr<HttpListener>> listeners;  // engine thread only
   std::map<int64_t, std::shared_ptr<ReplySlot>> pending;       // engine thread only
+  std::set<int64_t> webRequests;  // pending requests of web listeners; engine thread only
   std::atomic<int64_t> next{0};
   EventQueue events;                          // closing it raises the session's done signal
   MaybeError err;                             // engine thread only
@@ -50,9 +52,11 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   // Whether a listener is open, a request is still pending or a fetch is in flight.
   bool busy() const;
 
-  // Installs the host functions listen (2 arguments), close (1), respond (2),
-  // reply (2), respond's shortcut for plain reply objects, and replyAtOnce (2),
-  // reply for a handler's result not yet awaited.
+  // Installs the host functions listen (3 arguments: hostname, port, whether
+  // requests go to the script as received), close (1), respond (2), reply (2),
+  // respond's shortcut for plain reply objects, replyAtOnce (2), reply for a
+  // handler's result not yet awaited, and webReply (4), the reply of a web
+  // Response.
   void bind(JSValueConst hostObject);
 
   // Raises done, then closes every listener, ignoring errors, ends every
@@ -64,11 +68,17 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   friend JSValue hostReply(JSContext*, JSValueConst, JSValueConst*);
   friend JSValue hostReplyAtOnce(JSContext*, JSValueConst, JSValueConst*);
 
+  // The engine object of a request as received: {method, target, headers:
+  // [name, value, ...] (bytes as Latin-1 code units), body: Uint8Array}.
+  JSValue receivedObject(const RequestFields& fields);
+  // Calls bridge[name](args...); a failure ends the session.
+  void callBridge(const char* name, int argc, JSValueConst* args);
+
   // The steps that the server hands to the engine thread.
   EventQueue& eventQueue() override { return events; }
   void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                 std::shared_ptr<ReplySlot> slot) override;
-  void cleanUp(int64_t requestId) override { pending.erase(requestId); }
+  void cleanUp(int64_t requestId) override;
   void fail(Error error) override;
 
   std::unique_ptr<HttpServer> server_;                  // made by the first listen

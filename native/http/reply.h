@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -13,6 +15,9 @@ struct WebResponse {
   int64_t status = 0;
   std::map<std::string, std::string> headers;
   std::string body;
+  // The reply of a web Response: its header list (repeated names kept) in
+  // place of headers.
+  std::optional<std::vector<std::pair<std::string, std::string>>> fields;
 };
 
 // Decodes the JSON text of a reply: member names match "status", "headers"

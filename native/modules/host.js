@@ -6,8 +6,16 @@
   const host = globalThis.__qvHost;
   delete globalThis.__qvHost;
 
-  // Listener id → request handler.
+  // Listener id → request handler of QV.listen; of QV.serve, → {handler,
+  // hostname, port}.
   const routes = new Map();
+  const webRoutes = new Map();
+  // Request id of QV.serve → the AbortController of its signal, until the
+  // reply is handed over.
+  const webRequests = new Map();
+  // The Response global's class once the fetch group is loaded: before, no
+  // handler can return a Response.
+  let ResponseClass = null;
 
   const format = (item) => {
     if (item instanceof Error) return String(item) + "\n" + (item.stack ?? "");
@@ -32,7 +40,7 @@
     error: (...args) => print(true, args),
   };
 
-  const listen = (hostname, port, handler) => {
+  const open = (hostname, port, handler, table) => {
     if (
       typeof hostname !== "string" ||
       !Number.isInteger(port) ||
@@ -42,15 +50,29 @@
     ) {
       throw new TypeError("Expected a hostname, TCP port and request handler");
     }
-    const server = host.listen(hostname, port);
+    const server = host.listen(hostname, port, table === webRoutes);
     const id = server.id;
-    routes.set(id, handler);
+    table.set(id, table === routes ? handler : { handler, hostname, port: server.port });
     return {
       port: server.port,
       close() {
-        if (routes.delete(id)) host.close(id);
+        if (table.delete(id)) host.close(id);
       },
     };
+  };
+
+  const listen = (hostname, port, handler) => open(hostname, port, handler, routes);
+
+  // serve(handler) or serve({hostname, port}, handler): the handler takes a
+  // web Request and returns a Response or a promise of one.
+  const serve = (options, handler) => {
+    if (typeof options === "function" && handler === undefined) {
+      handler = options;
+      options = undefined;
+    }
+    const hostname = options?.hostname === undefined ? "127.0.0.1" : options.hostname;
+    const port = options?.port === undefined ? 3000 : options.port;
+    return open(hostname, port, handler, webRoutes);
   };
 
   // The web globals: the host defines each on first use, from the exports of
@@ -63,6 +85,7 @@
       natives ??= host.webNatives();
       exports = host.loadGlobal(group)(natives, load);
       groups.set(group, exports);
+      if (group === "fetch") ResponseClass = exports.Response;
     }
     return exports;
   };
@@ -74,6 +97,7 @@
     readText: host.readText,
     writeText: host.writeText,
     listen,
+    serve,
   });
 
   return {
@@ -83,25 +107,76 @@
     },
     dispatch(server, id, request) {
       try {
+        if (webRoutes.has(server)) return this.dispatchWeb(server, id, request);
         const handler = routes.get(server);
         const handlerReply = handler(request);
         // A plain reply is read at once when awaiting it could change nothing.
-        if (host.replyAtOnce(id, handlerReply)) return;
+        const isResponse = ResponseClass !== null && handlerReply instanceof ResponseClass;
+        if (!isResponse && host.replyAtOnce(id, handlerReply)) return;
         return this.settle(id, handlerReply);
       } catch (error) {
         return this.fail(id, error);
       }
     },
-    // What the handler returned, once awaited: read directly when it is a
-    // plain reply, otherwise through its JSON text.
+    // What the handler returned, once awaited: a web Response, or a plain
+    // reply read directly, otherwise through its JSON text.
     async settle(id, handlerReply) {
       try {
         const result = await handlerReply;
+        if (ResponseClass !== null && result instanceof ResponseClass) return await this.sendResponse(id, result, false);
         if (host.reply(id, result)) return;
         host.respond(id, JSON.stringify(result));
       } catch (error) {
         this.fail(id, error);
       }
+    },
+    // A request of QV.serve, received as {method, target, headers, body}.
+    async dispatchWeb(server, id, received) {
+      const route = webRoutes.get(server);
+      const { makeRequest, Response } = load("fetch");
+      const controller = new (load("events").AbortController)();
+      webRequests.set(id, controller);
+      try {
+        const { method, target, headers, body } = received;
+        let authority = `${route.hostname}:${route.port}`;
+        for (let i = 0; i < headers.length; i += 2) {
+          if (headers[i].toLowerCase() === "host") authority = headers[i + 1];
+        }
+        const { href } = new URL(target.startsWith("/") ? `http://${authority}${target}` : target);
+        const hasBody = body.length > 0 || headers.some((name, i) => i % 2 === 0 && /^(content-length|transfer-encoding)$/i.test(name));
+        const request = makeRequest({
+          url: href, method, headerLines: headers, bytes: hasBody && method !== "GET" && method !== "HEAD" ? body : null,
+          signal: controller.signal,
+        });
+        const response = await route.handler(request);
+        if (!(response instanceof Response)) throw new TypeError("Handler must return a Response");
+        await this.sendResponse(id, response, method === "HEAD");
+      } catch (error) {
+        webRequests.delete(id);
+        this.fail(id, error);
+      }
+    },
+    async sendResponse(id, response, head) {
+      const fetch = load("fetch");
+      const { status, headerLines, bytes, stream } = fetch.outgoingResponse(response);
+      let body = bytes;
+      if (stream !== null) {
+        if (head) {
+          stream.cancel();
+        } else {
+          body = await fetch.readAll(stream);
+        }
+      }
+      webRequests.delete(id);
+      host.webReply(id, status, headerLines, body ?? new Uint8Array(0));
+    },
+    // The request is over (its reply written or its client gone): a handler
+    // still at work sees its signal abort.
+    finished(id) {
+      const controller = webRequests.get(id);
+      if (controller === undefined) return;
+      webRequests.delete(id);
+      controller.abort();
     },
     // A handler that failed gets a 500 reply and its error goes to stderr.
     // Async, so that an error thrown here becomes a rejected promise.

@@ -12,28 +12,12 @@ namespace qv::web {
 
 namespace {
 
-// A string whose code units are the bytes of text (Latin-1), as header
-// names and values are ByteStrings.
-JSValue byteString(JSContext* ctx, const std::string& text) {
-  std::string utf8;
-  utf8.reserve(text.size());
-  for (unsigned char byte : text) {
-    if (byte < 0x80) {
-      utf8 += static_cast<char>(byte);
-    } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return JS_NewStringLen(ctx, utf8.data(), utf8.size());
-}
-
 JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   JSValue array = JS_NewArray(ctx);
   uint32_t index = 0;
   for (const auto& [name, value] : headers) {
-    JS_SetPropertyUint32(ctx, array, index++, byteString(ctx, name));
-    JS_SetPropertyUint32(ctx, array, index++, byteString(ctx, value));
+    JS_SetPropertyUint32(ctx, array, index++, latin1String(ctx, name));
+    JS_SetPropertyUint32(ctx, array, index++, latin1String(ctx, value));
   }
   return array;
 }
@@ -48,7 +32,7 @@ JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
     return object;
   }
   JS_SetPropertyStr(ctx, object, "status", JS_NewInt32(ctx, static_cast<int32_t>(response.status)));
-  JS_SetPropertyStr(ctx, object, "statusText", byteString(ctx, response.statusText));
+  JS_SetPropertyStr(ctx, object, "statusText", latin1String(ctx, response.statusText));
   JS_SetPropertyStr(ctx, object, "headers", headerArray(ctx, response.headers));
   JS_SetPropertyStr(
       ctx, object, "body",
