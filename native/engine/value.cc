@@ -1,5 +1,7 @@
 #include "engine/value.h"
 
+#include <string_view>
+
 namespace qv {
 
 namespace {
@@ -26,7 +28,7 @@ std::string toStdString(JSContext* ctx, JSValueConst value) {
   return out;
 }
 
-JSValue latin1String(JSContext* ctx, std::string_view text) {
+JSValue byteString(JSContext* ctx, std::string_view text) {
   std::string utf8;
   utf8.reserve(text.size());
   for (unsigned char byte : text) {
@@ -40,18 +42,19 @@ JSValue latin1String(JSContext* ctx, std::string_view text) {
   return JS_NewStringLen(ctx, utf8.data(), utf8.size());
 }
 
-std::string latin1Bytes(JSContext* ctx, JSValueConst value) {
+std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value) {
   std::string utf8 = toStdString(ctx, value);
+  if (JS_HasException(ctx)) return std::nullopt;
   std::string bytes;
   bytes.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
-    auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte >= 0xC0 && i + 1 < utf8.size()) {
-      bytes +=
-          static_cast<char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-      while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes += static_cast<char>(lead);
+    } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((lead & 0x1F) << 6) | (utf8[++i] & 0x3F));
     } else {
-      bytes += static_cast<char>(byte);
+      return std::nullopt;
     }
   }
   return bytes;
@@ -89,6 +92,20 @@ std::string memberText(JSContext* ctx, JSValueConst obj, const char* name) {
   return text;
 }
 
+// Whether value is an engine Error or a DOMException, which carries a name,
+// a message and a stack as an Error does without being one.
+bool isError(JSContext* ctx, JSValueConst value) {
+  if (JS_IsError(value)) return true;
+  if (!JS_IsObject(value)) return false;
+  JSAtom name = JS_GetClassName(JS_GetRuntime(ctx), JS_GetClassID(value));
+  if (name == JS_ATOM_NULL) return false;
+  const char* text = JS_AtomToCString(ctx, name);
+  bool domException = text && std::string_view(text) == "DOMException";
+  JS_FreeCString(ctx, text);
+  JS_FreeAtom(ctx, name);
+  return domException;
+}
+
 }  // namespace
 
 void bind(JSContext* ctx, JSValueConst object, const char* name, int count, NativeFunc fn) {
@@ -100,7 +117,7 @@ void bind(JSContext* ctx, JSValueConst object, const char* name, int count, Nati
 Error jsError(JSContext* ctx) {
   if (!JS_HasException(ctx)) return Error("JavaScript execution failed");
   JsValue exception(ctx, JS_GetException(ctx));
-  if (!JS_IsError(exception.get())) return Error("javascript exception");
+  if (!isError(ctx, exception.get())) return Error("javascript exception");
   std::string text =
       memberText(ctx, exception.get(), "name") + ": " + memberText(ctx, exception.get(), "message");
   std::string cause = memberText(ctx, exception.get(), "cause");

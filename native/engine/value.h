@@ -3,6 +3,7 @@
 
 #include <quickjs.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,11 +48,11 @@ class JsValue {
 // U+FFFD); empty when the conversion throws (the exception is left pending).
 std::string toStdString(JSContext* ctx, JSValueConst value);
 
-// Byte strings (HTTP header names and values): a string whose code units are
-// the bytes of text, and the bytes of such a string (each code unit taken
-// modulo 256; the scripts check that none is larger).
-JSValue latin1String(JSContext* ctx, std::string_view text);
-std::string latin1Bytes(JSContext* ctx, JSValueConst value);
+// ByteStrings (HTTP header names and values): a string whose code units are
+// the bytes of text (Latin-1), and the inverse, nothing when a code unit does
+// not fit a byte (or the conversion throws).
+JSValue byteString(JSContext* ctx, std::string_view text);
+std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value);
 
 // A host function: receives the context, `this` and exactly the bound number of
 // arguments, and returns one engine value. It fails by setting the pending

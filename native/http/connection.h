@@ -7,8 +7,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -16,6 +14,7 @@
 
 #include "http/io_runner.h"
 #include "http/request.h"
+#include "http/request_parser.h"
 #include "http/response.h"
 #include "http/server.h"
 
@@ -97,7 +96,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Action action_ = nullptr;
     bool armed_ = false;  // a wait is pending
   };
-  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
   void awaitRequest();
   void readHeader();
@@ -141,7 +139,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // byte of the reply; a new exchange starts from a fresh record.
   struct Exchange {
     net::steady_timer::time_point start;  // of the header's time
-    std::optional<Parser> parser;
+    std::optional<RequestParser> parser;
     RequestTarget target;  // once the header is in
     ReplyContext context;
     bool readTimedOut = false;

@@ -74,11 +74,11 @@ JSValue HttpHost::receivedObject(const RequestFields& fields) {
   JsValue headers(ctx, JS_NewArray(ctx));
   uint32_t index = 0;
   for (const auto& [name, value] : fields.headers) {
-    JS_SetPropertyUint32(ctx, headers.get(), index++, latin1String(ctx, name));
-    JS_SetPropertyUint32(ctx, headers.get(), index++, latin1String(ctx, value));
+    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, name));
+    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, value));
   }
-  JS_SetPropertyStr(ctx, object.get(), "method", latin1String(ctx, fields.method));
-  JS_SetPropertyStr(ctx, object.get(), "target", latin1String(ctx, target));
+  JS_SetPropertyStr(ctx, object.get(), "method", byteString(ctx, fields.method));
+  JS_SetPropertyStr(ctx, object.get(), "target", byteString(ctx, target));
   JS_SetPropertyStr(ctx, object.get(), "headers", headers.release());
   JS_SetPropertyStr(ctx, object.get(), "body",
                     JS_NewUint8ArrayCopy(ctx, reinterpret_cast<const uint8_t*>(fields.body.data()),
@@ -183,7 +183,13 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   for (int64_t i = 0; i + 1 < length; i += 2) {
     JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
     JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
-    reply.fields->emplace_back(latin1Bytes(ctx, name.get()), latin1Bytes(ctx, value.get()));
+    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
+    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
+    if (!nameBytes || !valueBytes) {
+      return JS_HasException(ctx) ? JS_EXCEPTION
+                                  : JS_ThrowTypeError(ctx, "A header is not a ByteString");
+    }
+    reply.fields->emplace_back(std::move(*nameBytes), std::move(*valueBytes));
   }
   size_t size = 0;
   uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);

@@ -18,6 +18,19 @@ constexpr size_t kDrain = 256;
 
 thread_local bool pumpingThread = false;
 
+// Runs handlers through one of the context's run functions. A handler that
+// throws (the HTTP library throws on some input it cannot hold) loses what it
+// was doing, and its connection with it, never the thread that runs the I/O;
+// it counts as one handler run.
+template <typename RunHandlers>
+size_t guarded(RunHandlers&& runHandlers) {
+  try {
+    return runHandlers();
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
 }  // namespace
 
 IoRunner::IoRunner() {
@@ -66,12 +79,8 @@ void IoRunner::run(EventQueue::Deadline deadline) {
     held_ = true;
   }
   pumpingThread = true;
-  if (deadline) {
-    io_.run_one_until(*deadline);
-  } else {
-    io_.run_one();
-  }
-  for (size_t n = 0; n < kDrain && io_.poll_one() > 0; ++n) {
+  guarded([&] { return deadline ? io_.run_one_until(*deadline) : io_.run_one(); });
+  for (size_t n = 0; n < kDrain && guarded([&] { return io_.poll_one(); }) > 0; ++n) {
   }
   pumpingThread = false;
   bool cueStandby, freeHolders;
@@ -104,7 +113,7 @@ void IoRunner::standby() {
     standbyRuns_ = true;
     yield_ = false;
     lock.unlock();
-    while (!yield_) io_.run_one_for(kTick);
+    while (!yield_) guarded([&] { return io_.run_one_for(kTick); });
     lock.lock();
     held_ = false;
     standbyRuns_ = false;
@@ -127,7 +136,9 @@ void IoRunner::finish(std::chrono::milliseconds grace) {
   endStandby();
   hold();
   work_.reset();
-  io_.run_for(grace);
+  auto end = std::chrono::steady_clock::now() + grace;
+  while (!io_.stopped() && guarded([&] { return io_.run_until(end); }) > 0) {
+  }
   io_.stop();
   release();
 }

@@ -187,7 +187,7 @@ std::optional<WebResponse> PlainReplyReader::read(JSValueConst value) {
     }
     return false;
   });
-  if (!plain || uint64_t(reply.status) - 200 > 399) return std::nullopt;
+  if (!plain || uint64_t(reply.status) - 200 > 399 || !fitsHeaderFields(reply)) return std::nullopt;
   return reply;
 }
 

@@ -26,7 +26,8 @@ class PlainReplyReader {
   // its prototype chain, whose "headers" member (in any case) is such an
   // object of primitives and whose other members are primitives other than
   // BigInt, while JSON.stringify is still the engine's own. Reading it runs
-  // no script code. Nothing otherwise, also for a plain but invalid reply:
+  // no script code. Nothing otherwise, also for a plain but invalid reply
+  // (a status outside 200..599, a header too long for a field):
   // the JSON path then gives the same outcome and the same error as before.
   std::optional<WebResponse> read(JSValueConst value);
 

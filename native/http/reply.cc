@@ -1,5 +1,6 @@
 #include "http/reply.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -173,8 +174,18 @@ std::optional<WebResponse> decodeReply(std::string text) {
   replaceLoneSurrogateEscapes(text);
   ReplyReader reader;
   if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
-  if (uint64_t(reader.reply.status) - 200 > 399) return std::nullopt;
+  if (uint64_t(reader.reply.status) - 200 > 399 || !fitsHeaderFields(reader.reply)) {
+    return std::nullopt;
+  }
   return std::move(reader.reply);
+}
+
+bool fitsHeaderFields(const WebResponse& reply) {
+  return std::all_of(reply.headers.begin(), reply.headers.end(), [](const auto& header) {
+    const auto& [name, value] = header;
+    return !isHeaderName(name) ||
+           (name.size() <= kHeaderFieldLimit && value.size() <= kHeaderFieldLimit);
+  });
 }
 
 bool isHeaderName(std::string_view name) {

@@ -1,6 +1,7 @@
 // The reply a script hands back for one request, as the HTTP host reads it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace qv {
+
+// The HTTP library holds a header field's name and value of at most this many
+// bytes each.
+constexpr size_t kHeaderFieldLimit = 65533;
 
 struct WebResponse {
   int64_t status = 0;
@@ -23,8 +28,13 @@ struct WebResponse {
 // Decodes the JSON text of a reply: member names match "status", "headers"
 // and "body" without regard to case, other members are ignored, null stands
 // for an empty value, and a lone UTF-16 surrogate for U+FFFD. Nothing when the
-// text is not such a reply or its status lies outside 200..599.
+// text is not such a reply, its status lies outside 200..599 or a header
+// does not fit a field (fitsHeaderFields).
 std::optional<WebResponse> decodeReply(std::string text);
+
+// Whether every header that the reply sends (those with valid names) has a
+// name and a value of at most kHeaderFieldLimit bytes.
+bool fitsHeaderFields(const WebResponse& reply);
 
 // Turns every escape of a lone UTF-16 surrogate in JSON text, which a JSON
 // reader refuses and JSON.stringify writes for such a string, into the escape

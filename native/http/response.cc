@@ -44,9 +44,6 @@ void setStatus(HttpResponse& response, unsigned status) {
   if (!usual) response.reason(reason);
 }
 
-// A message field's name or value holds this many bytes at most.
-constexpr size_t kFieldLimit = 65533;
-
 void append(std::string& out, boost::beast::string_view text) {
   out.append(text.data(), text.size());
 }
@@ -119,14 +116,14 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   bool hasLength = response.find(http::field::content_length) != response.end();
   if (!allowed) {
     response.erase(http::field::content_length);
+  } else if (hasLength) {
+    // The script asked for a length; its value is the body's own, as any
+    // other would leave the client out of step with the connection.
+    response.content_length(reply.body.size());
+    if (!request.head) response.body() = std::move(reply.body);
   } else if (!request.head) {
-    size_t length = reply.body.size();
     response.body() = std::move(reply.body);
-    if (hasLength) {
-      // A length that does not describe the body would leave the connection
-      // out of step with the client.
-      if (response[http::field::content_length] != std::to_string(length)) keepAlive = false;
-    } else if (request.version >= 11) {
+    if (request.version >= 11) {
       response.chunked(true);
     } else {
       keepAlive = false;  // the body ends where the connection does
@@ -191,7 +188,7 @@ std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
   std::vector<ReplyField> fields = replyFields(reply);
   for (auto field = fields.begin(); field != fields.end(); ++field) {
     if (field->name == "Connection" || field->name == "Content-Length" ||
-        field->name.size() > kFieldLimit || field->value.size() > kFieldLimit ||
+        field->name.size() > kHeaderFieldLimit || field->value.size() > kHeaderFieldLimit ||
         std::any_of(fields.begin(), field,
                     [&](const ReplyField& earlier) { return earlier.name == field->name; })) {
       return std::nullopt;

@@ -23,8 +23,10 @@ struct ReplyContext {
 
 // A script's reply: canonical header names, each set to its one value, a Date,
 // a sniffed Content-Type when none is named and the body is not empty, and no
-// Content-Length unless the script set one (HTTP/1.1 gets chunked coding, an
-// HTTP/1.0 connection is closed after the body). 204 and 304 carry no body.
+// Content-Length unless the script set one, whose value is then the body's
+// length whatever the script gave (without one, HTTP/1.1 gets chunked coding
+// and an HTTP/1.0 connection is closed after the body). 204 and 304 carry no
+// body and no length.
 HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
 
 // The reply of a web Response (reply.fields set): its fields as given, every

@@ -47,6 +47,39 @@ TEST(RenderResponse, MatchesTheMessageSerializer) {
   }
 }
 
+TEST(ScriptResponse, TheLengthIsTheBodysOwnWhateverTheScriptSays) {
+  struct Case {
+    int64_t status;
+    std::string length;  // the script's Content-Length
+    ReplyContext context;
+    const char* sent;  // the Content-Length sent, or nullptr for none
+    bool keepAlive;
+  } cases[] = {
+      {200, "2", {}, "11", true},
+      {200, "-1", {}, "11", true},
+      {200, "11", {}, "11", true},
+      {200, "1, 1", {10, false, true}, "11", true},
+      {200, "999", {11, true, true}, "11", true},  // HEAD: the length of the body not sent
+      {204, "11", {}, nullptr, true},
+      {304, "x", {}, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    HttpResponse response = scriptResponse(
+        WebResponse{c.status, {{"content-length", c.length}}, "hello world"}, c.context);
+    auto field = response.find(boost::beast::http::field::content_length);
+    if (c.sent) {
+      ASSERT_NE(field, response.end()) << c.length;
+      EXPECT_EQ(field->value(), c.sent) << c.length;
+      EXPECT_EQ(response.count(boost::beast::http::field::content_length), 1u);
+    } else {
+      EXPECT_EQ(field, response.end()) << c.status;
+    }
+    EXPECT_FALSE(response.chunked());
+    EXPECT_EQ(response.keep_alive(), c.keepAlive) << c.length;
+    EXPECT_EQ(response.body(), c.context.head || !c.sent ? "" : "hello world") << c.length;
+  }
+}
+
 TEST(RenderResponse, EmptyChunkedBodyIsTheLastChunkAlone) {
   HttpResponse response = scriptResponse(WebResponse{200, {}, ""}, ReplyContext{});
   ASSERT_TRUE(response.chunked());

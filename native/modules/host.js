@@ -17,7 +17,7 @@
   // handler can return a Response.
   let ResponseClass = null;
 
-  const format = (item) => {
+  const formatAsIs = (item) => {
     if (item instanceof Error) return String(item) + "\n" + (item.stack ?? "");
     if (item !== null && typeof item === "object") {
       try {
@@ -29,6 +29,15 @@
       return String(item);
     }
     return String(item);
+  };
+  // A value whose every reading throws (a hostile proxy, a throwing
+  // toString) is printed as a placeholder: printing never throws.
+  const format = (item) => {
+    try {
+      return formatAsIs(item);
+    } catch {
+      return "[value that cannot be printed]";
+    }
   };
 
   const print = (toError, args) => host.print(toError, args.map(format).join(" "));
@@ -109,6 +118,9 @@
       try {
         if (webRoutes.has(server)) return this.dispatchWeb(server, id, request);
         const handler = routes.get(server);
+        if (handler === undefined) {
+          throw new TypeError(`no request handler: the server of this connection (listener ${server}) is closed`);
+        }
         const handlerReply = handler(request);
         // A plain reply is read at once when awaiting it could change nothing.
         const isResponse = ResponseClass !== null && handlerReply instanceof ResponseClass;
@@ -181,8 +193,11 @@
     // A handler that failed gets a 500 reply and its error goes to stderr.
     // Async, so that an error thrown here becomes a rejected promise.
     async fail(id, error) {
-      console.error(error);
-      host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+      try {
+        console.error(error);
+      } finally {
+        host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+      }
     },
   };
 })();

@@ -37,8 +37,11 @@ bool isHttpScheme(const std::string& url) {
   return parsed && (parsed->type == ada::scheme::HTTP || parsed->type == ada::scheme::HTTPS);
 }
 
-// The request headers that describe a body, dropped when a redirect turns
-// the request into a GET.
+bool hasCredentials(const std::string& url) {
+  auto parsed = ada::parse<ada::url_aggregator>(url);
+  return parsed && parsed->has_credentials();
+}
+
 // A response that stands for a network error.
 FetchResponse networkError(std::string text) {
   FetchResponse response;
@@ -46,10 +49,25 @@ FetchResponse networkError(std::string text) {
   return response;
 }
 
+// Headers that frame the message or the connection: the client writes its
+// own, so a script's could only put a second, disagreeing framing on the wire
+// (a request smuggled behind the body, a server left waiting for bytes).
+bool isFramingHeader(const std::string& name) {
+  return name == "content-length" || name == "transfer-encoding" || name == "host" ||
+         name == "connection" || name == "keep-alive" || name == "upgrade" || name == "te" ||
+         name == "trailer" || name == "expect";
+}
+
+// The request headers that describe a body, dropped when a redirect turns
+// the request into a GET.
 bool isBodyHeader(const std::string& name) {
   return name == "content-encoding" || name == "content-language" || name == "content-location" ||
          name == "content-type" || name == "content-length";
 }
+
+constexpr const char* kBodyTooLarge =
+    "the response body is larger than 1 GiB, the most that fetch reads whole";
+constexpr const char* kOutOfMemory = "out of memory while reading the response";
 
 }  // namespace
 
@@ -63,11 +81,37 @@ struct FetchClient::Transfer {
   curl_slist* headerLines = nullptr;
   char message[CURL_ERROR_SIZE] = {};
   FetchResponse response;
+  // Why a callback stopped the transfer, if one did.
+  const char* stopped = nullptr;
 
+  // libcurl's callbacks: an exception must not pass through libcurl, so a
+  // failure stops the transfer instead (a count other than the one given).
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    std::string_view line = trimSpace(std::string_view(data, size * count));
-    FetchResponse& response = transfer->response;
+    try {
+      transfer->addHeaderLine(trimSpace(std::string_view(data, size * count)));
+    } catch (const std::bad_alloc&) {
+      transfer->stopped = kOutOfMemory;
+      return 0;
+    }
+    return size * count;
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    ByteBuffer& body = transfer->response.body;
+    if (size * count > kResponseBodyLimit - body.size()) {
+      transfer->stopped = kBodyTooLarge;
+      return 0;
+    }
+    if (!body.append(data, size * count)) {
+      transfer->stopped = kOutOfMemory;
+      return 0;
+    }
+    return size * count;
+  }
+
+  void addHeaderLine(std::string_view line) {
     if (line.starts_with("HTTP/")) {  // a new response (after 1xx): start over
       response.headers.clear();
       size_t code = line.find(' ');
@@ -78,12 +122,6 @@ struct FetchClient::Transfer {
       response.headers.emplace_back(std::string(trimSpace(line.substr(0, colon))),
                                     std::string(trimSpace(line.substr(colon + 1))));
     }
-    return size * count;
-  }
-
-  static size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
-    return size * count;
   }
 };
 
@@ -193,6 +231,7 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   bool acceptEncoding = false;
   bool contentType = false;
   for (const auto& [name, value] : request.headers) {
+    if (isFramingHeader(name)) continue;
     // "Name;" is how libcurl sends a header whose value is empty.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     transfer->headerLines = curl_.slist_append(transfer->headerLines, line.c_str());
@@ -220,6 +259,8 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   if (!acceptEncoding) curl_.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   if (!caFile_.empty()) curl_.easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
   if (!caPath_.empty()) curl_.easy_setopt(easy, CURLOPT_CAPATH, caPath_.c_str());
+  // A body announced as too large is refused before it arrives.
+  curl_.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kResponseBodyLimit));
   if (request.method == "HEAD") {
     curl_.easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (request.body) {
@@ -250,7 +291,11 @@ void FetchClient::finish(Transfer* transfer, int code) {
   }
   std::string next = location ? location : "";
   std::string failure;
-  if (code != CURLE_OK) {
+  if (done->stopped) {
+    failure = done->stopped;
+  } else if (code == CURLE_FILESIZE_EXCEEDED) {
+    failure = kBodyTooLarge;
+  } else if (code != CURLE_OK) {
     failure = done->message[0] ? done->message : curl_.easy_strerror(static_cast<CURLcode>(code));
   }
   curl_.easy_cleanup(done->easy);
@@ -273,6 +318,10 @@ void FetchClient::finish(Transfer* transfer, int code) {
   if (!isHttpScheme(next)) {
     return respond(done->id, networkError("redirect to a URL that is not HTTP(S)"));
   }
+  // As a script may not fetch such a URL, a redirect may not lead to one.
+  if (hasCredentials(next)) {
+    return respond(done->id, networkError("redirect to a URL with credentials"));
+  }
   bool toGet = ((status == 301 || status == 302) && request.method == "POST") ||
                (status == 303 && request.method != "GET" && request.method != "HEAD");
   auto dropped = [&](const auto& header) {
@@ -289,9 +338,10 @@ void FetchClient::finish(Transfer* transfer, int code) {
 }
 
 void FetchClient::respond(int64_t id, FetchResponse response) {
+  // Shared, as a step must be copyable; the body is never copied.
   events_.offerQuietly(
-      [this, id, response = std::move(response)]() mutable {
-        if (inFlight_.erase(id)) deliver_(id, std::move(response));
+      [this, id, response = std::make_shared<FetchResponse>(std::move(response))] {
+        if (inFlight_.erase(id)) deliver_(id, std::move(*response));
       },
       [](bool) {});
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_buffer.h"
 #include "base/error.h"
 
 namespace qv {
@@ -37,11 +38,15 @@ struct FetchRequest {
   std::string redirect;  // "follow", "manual" or "error"
 };
 
+// The most bytes of a response body that a fetch reads: bodies are read whole
+// before the response is handed over.
+constexpr size_t kResponseBodyLimit = size_t(1) << 30;
+
 struct FetchResponse {
   long status = 0;
   std::string statusText;
   HeaderList headers;
-  std::string body;
+  ByteBuffer body;
   std::string url;  // of the last request, after redirects
   bool redirected = false;
   std::string error;  // when not empty: a network error, the rest is unset

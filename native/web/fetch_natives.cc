@@ -1,6 +1,8 @@
 // The host side of the fetch global: requests go to the session's fetch
 // client; each response comes back through the bootstrap's bridge
 // (fetchSettled), which hands it to the fetch script.
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "engine/value.h"
@@ -16,28 +18,46 @@ JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   JSValue array = JS_NewArray(ctx);
   uint32_t index = 0;
   for (const auto& [name, value] : headers) {
-    JS_SetPropertyUint32(ctx, array, index++, latin1String(ctx, name));
-    JS_SetPropertyUint32(ctx, array, index++, latin1String(ctx, value));
+    JS_SetPropertyUint32(ctx, array, index++, byteString(ctx, name));
+    JS_SetPropertyUint32(ctx, array, index++, byteString(ctx, value));
   }
   return array;
 }
 
+// The memory manager of a body's ArrayBuffer: the block is the C heap's.
+void* reallocBody(JSRuntime*, void*, void* bytes, size_t size) {
+  if (size == 0) {
+    std::free(bytes);
+    return nullptr;
+  }
+  return std::realloc(bytes, size);
+}
+
 // {status, statusText, headers: [name, value, ...], body: ArrayBuffer, url,
-// redirected}, or {error} for a network error.
-JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
+// redirected}, or {error} for a network error. The body's bytes become the
+// ArrayBuffer's own, without a copy.
+JSValue responseObject(JSContext* ctx, FetchResponse& response) {
   JSValue object = JS_NewObject(ctx);
+  JSValue body = JS_UNDEFINED;
+  if (response.error.empty()) {
+    size_t size = response.body.size();
+    uint8_t* bytes = response.body.release();
+    body = JS_NewArrayBuffer(ctx, bytes, size, 0, reallocBody, nullptr, false);
+    if (JS_IsException(body)) {
+      std::free(bytes);
+      JsValue(ctx, JS_GetException(ctx));
+      response.error = "out of memory while reading the response";
+    }
+  }
   if (!response.error.empty()) {
     JS_SetPropertyStr(ctx, object, "error",
                       JS_NewStringLen(ctx, response.error.data(), response.error.size()));
     return object;
   }
   JS_SetPropertyStr(ctx, object, "status", JS_NewInt32(ctx, static_cast<int32_t>(response.status)));
-  JS_SetPropertyStr(ctx, object, "statusText", latin1String(ctx, response.statusText));
+  JS_SetPropertyStr(ctx, object, "statusText", byteString(ctx, response.statusText));
   JS_SetPropertyStr(ctx, object, "headers", headerArray(ctx, response.headers));
-  JS_SetPropertyStr(
-      ctx, object, "body",
-      JS_NewArrayBufferCopy(ctx, reinterpret_cast<const uint8_t*>(response.body.data()),
-                            response.body.size()));
+  JS_SetPropertyStr(ctx, object, "body", body);
   JS_SetPropertyStr(ctx, object, "url",
                     JS_NewStringLen(ctx, response.url.data(), response.url.size()));
   JS_SetPropertyStr(ctx, object, "redirected", JS_NewBool(ctx, response.redirected));
@@ -45,7 +65,7 @@ JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
 }
 
 // Engine thread: passes a response to bridge.fetchSettled(id, response).
-void settle(HttpHost& host, int64_t id, const FetchResponse& response) {
+void settle(HttpHost& host, int64_t id, FetchResponse& response) {
   JSContext* ctx = host.ctx;
   JsValue idValue(ctx, JS_NewInt64(ctx, id));
   JsValue object(ctx, responseObject(ctx, response));
@@ -69,7 +89,11 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   for (int64_t i = 0; i + 1 < length; i += 2) {
     JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
     JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
-    request.headers.emplace_back(toStdString(ctx, name.get()), toStdString(ctx, value.get()));
+    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
+    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
+    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
+    request.headers.emplace_back(std::move(*nameBytes), std::move(*valueBytes));
   }
   if (!JS_IsNull(argv[3])) {
     auto bytes = uint8ArrayBytes(ctx, argv[3]);

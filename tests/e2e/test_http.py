@@ -172,7 +172,7 @@ def test_kept_alive_connection_after_close_gets_500(serve):
     conn.close()
     code, _, err = script.finish()
     assert code == 0
-    assert "TypeError: not a function" in err
+    assert "TypeError: no request handler: the server of this connection (listener 1) is closed\n" in err
 
 
 def test_listen_arguments_and_errors(tmp_path):
@@ -387,3 +387,95 @@ console.log(server.port);
     code, out, err = script.finish()
     assert (code, err) == (0, "")
     assert out.split() == ["job", "then", "getter", "job", "before", "toJSON", "toJSON", "plain"]
+
+
+def raw_exchange(port, request):
+    """Sends request bytes on a fresh connection; returns all the server wrote."""
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as sock:
+        sock.sendall(request)
+        data = b""
+        try:
+            while chunk := sock.recv(65536):
+                data += chunk
+        except ConnectionResetError:
+            pass
+    return data
+
+
+def test_header_fields_too_long_for_the_field_table(serve):
+    """A name or value over 65,533 bytes fits no field of the HTTP library: a
+    request that has one is refused, a reply that has one is the handler's fault."""
+    script = serve(r"""
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  const size = Number(req.path.slice(2));
+  if (req.path.startsWith("/v")) return { status: 200, headers: { "x-a": "a".repeat(size) }, body: "v" };
+  if (req.path.startsWith("/n")) return { status: 200, headers: { ["x".repeat(size)]: "a" }, body: "n" };
+  if (req.path === "/async") return Promise.resolve({ status: 200, headers: { "x-a": "a".repeat(70000) } });
+  if (req.path === "/close") server.close();
+  return { status: 200, body: "ok" };
+});
+console.log(server.port);
+""")
+    long = b"a" * 70000
+    for request in [b"GET / HTTP/1.1\r\nHost: x\r\nX-A: " + long + b"\r\n\r\n",
+                    b"GET / HTTP/1.1\r\nHost: x\r\nX" + long + b": 1\r\n\r\n"]:
+        data = raw_exchange(script.port, request)
+        assert data.startswith(b"HTTP/1.1 431 Request Header Fields Too Large\r\n"), data[:80]
+    # The same in the trailer of a chunked body: an invalid body.
+    data = raw_exchange(script.port, b"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                     b"1\r\nz\r\n0\r\nX-T: " + long + b"\r\n\r\n")
+    assert data.startswith(b"HTTP/1.1 400 Bad Request\r\n"), data[:80]
+    assert data.endswith(b"Invalid request body\n")
+
+    # Replies: the longest that fits is sent, one byte more is a 500.
+    for path, line in [(b"/v65533", b"\r\nX-A: " + b"a" * 65533 + b"\r\n"),
+                       (b"/n65533", b"\r\n" + b"X" + b"x" * 65532 + b": a\r\n")]:
+        data = raw_exchange(script.port, b"GET " + path + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        assert data.startswith(b"HTTP/1.1 200 OK\r\n") and line in data, data[:80]
+    for path in ["/v65534", "/n65534", "/async"]:
+        status, _, body = script.request("GET", path)
+        assert (status, body) == (500, b"Internal Server Error"), path
+    assert script.request("GET", "/close")[2] == b"ok"
+    code, _, err = script.finish()
+    assert code == 0
+    assert err.count(TYPE_ERROR) == 3
+
+
+def test_a_handler_that_throws_a_hostile_value_gets_500_and_the_server_serves_on(serve):
+    """Printing the thrown value throws at every step; a placeholder is printed."""
+    script = serve(r"""
+const hostile = new Proxy({}, { get() { throw 1; }, getPrototypeOf() { throw 1; } });
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  if (req.path === "/throw") throw hostile;
+  if (req.path === "/reject") return Promise.reject(hostile);
+  if (req.path === "/close") server.close();
+  return { status: 200, body: "ok" };
+});
+console.log(server.port);
+""")
+    for path in ["/throw", "/reject"]:
+        assert script.request("GET", path)[::2] == (500, b"Internal Server Error"), path
+    assert script.request("GET", "/close")[::2] == (200, b"ok")
+    code, _, err = script.finish()
+    assert (code, err) == (0, "[value that cannot be printed]\n" * 2)
+
+
+def test_the_reply_length_is_the_bodys_own(serve):
+    """A script's Content-Length that disagrees with the body is not sent: the
+    next request on the connection is read where the body really ends."""
+    script = serve(r"""
+const server = QV.listen("127.0.0.1", 0, (req) => {
+  if (req.path === "/close") server.close();
+  return { status: 200, headers: { "content-length": req.query.length[0] }, body: "hello world" };
+});
+console.log(server.port);
+""")
+    conn = script.connection()
+    for length in ["2", "-1", "11", "99"]:
+        conn.request("GET", f"/?length={length}")
+        resp = conn.getresponse()
+        assert (resp.getheader("Content-Length"), resp.read()) == ("11", b"hello world"), length
+    conn.request("GET", "/close?length=2")
+    assert conn.getresponse().read() == b"hello world"
+    conn.close()
+    assert script.finish()[0] == 0

@@ -1,14 +1,19 @@
 """The fetch global against local HTTP and HTTPS servers (a test CA trusted through
 SSL_CERT_FILE), and Headers, Request and Response on their own."""
+import functools
 import http.server
 import json
+import os
+import resource
+import subprocess
 import ssl
 import threading
 import time
+import zlib
 
 import pytest
 
-from conftest import run_qv
+from conftest import QV_BIN, run_qv
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -40,6 +45,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, b"slow body")
         elif path == "/empty":
             self.reply(204, b"")
+        elif path == "/credentials":
+            self.reply(302, b"moved", [("Location", self.server.base().replace("//", "//u:p@") + "/echo")])
+        elif path == "/bomb":  # gzip that expands to more than fetch reads whole
+            self.reply(200, gzip_bomb(), [("Content-Encoding", "gzip")])
+        elif path == "/huge-length":
+            self.send_response(200)
+            self.send_header("Content-Length", str(2 ** 31))
+            self.end_headers()
+            self.wfile.write(b"x" * 1000)
+            self.close_connection = True
+        elif path == "/endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            chunk = b"x" * (1 << 20)
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
         else:
             self.reply(404, b"not here", [("Content-Type", "text/plain")])
 
@@ -56,6 +82,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+@functools.cache
+def gzip_bomb():
+    """1 GiB and 1 MiB of zeros, gzipped: about a megabyte."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    block = bytes(1 << 20)
+    return b"".join(packer.compress(block) for _ in range(1025)) + packer.flush()
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -183,6 +217,7 @@ show(await outcome("/redirect/301/19"));
 show(await outcome("/redirect/301/20"));
 show(await outcome("/redirect/302/0", { redirect: "manual" }));
 show(await outcome("/redirect/302/0", { redirect: "error" }));
+show(await outcome("/credentials"));
 """
 
 
@@ -196,7 +231,11 @@ def test_redirects_in_each_mode(fresh, tmp_path):
         ["TypeError", "fetch failed", "too many redirects"],
         [302, False, "/redirect/302/0", None, "/echo"],
         ["TypeError", "fetch failed", "unexpected redirect"],
+        # As node 20's fetch: a redirect to a URL with credentials is a network
+        # error ("cross origin not allowed for request mode \"cors\"" there).
+        ["TypeError", "fetch failed", "redirect to a URL with credentials"],
     ]
+    assert fresh.seen.count(("GET", "/echo")) == 4  # none after the last redirect
 
 
 FAILURES = r"""
@@ -342,3 +381,68 @@ console.log(server.port);
     for path in ("/a", "/b"):
         status, _, body = script.request("GET", path)
         assert (status, body) == (200, f"GET from=%2F{path[1:]}".encode())
+
+
+FRAMING = r"""
+const base = QV.args[0];
+const show = (value) => console.log(JSON.stringify(value));
+const smuggler = await fetch(`${base}/echo`, { method: "POST", headers: { "content-length": "3" },
+                                               body: "abcGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n" });
+show((await smuggler.json()).body.length);
+show((await (await fetch(`${base}/echo?next`)).json()).query);
+const waiting = await fetch(`${base}/echo`, { headers: { "content-length": "10" }, signal: AbortSignal.timeout(5000) });
+show((await waiting.json()).headers["content-length"] ?? null);
+const framed = await fetch(`${base}/echo`, { method: "PUT", body: "abcdef", headers: {
+  "Transfer-Encoding": "chunked", Host: "elsewhere", Connection: "close", "X-V": "caf\u00e9" } });
+const { headers } = await framed.json();
+show([headers["content-length"], headers["transfer-encoding"] ?? null, headers.host === new URL(base).host,
+      headers.connection ?? null, headers["x-v"]]);
+"""
+
+
+def test_framing_headers_come_from_the_client_not_the_script(fresh, tmp_path):
+    """A script's Content-Length beside a real body would smuggle a second
+    request onto the pooled connection; one without a body leaves the server
+    waiting. Header values go out as the bytes of their ByteString."""
+    assert run_script(tmp_path, FRAMING, fresh.base()) == [
+        38, "next", None, ["6", None, True, None, "caf\u00e9"],
+    ]
+    assert ("GET", "/smuggled") not in fresh.seen
+
+
+BODY_LIMITS = r"""
+const base = QV.args[0];
+for (const path of QV.args.slice(1)) {
+  try { const r = await fetch(`${base}${path}`); console.log(JSON.stringify(["resolved", (await r.arrayBuffer()).byteLength])); }
+  catch (e) { console.log(JSON.stringify([e.name, e.message, e.cause?.message])); }
+}
+"""
+
+
+def body_limit_outcomes(tmp_path, base, paths, memory=None):
+    script = tmp_path / "limits.js"
+    script.write_text(BODY_LIMITS)
+    limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (memory, memory))) if memory else None
+    result = subprocess.run([os.path.abspath(QV_BIN), "run", str(script), base, *paths],
+                            capture_output=True, text=True, timeout=120, preexec_fn=limit)
+    assert (result.returncode, result.stderr) == (0, "")
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+def test_response_bodies_have_a_limit(fresh, tmp_path):
+    if fresh.base().startswith("https"):
+        pytest.skip("the limits do not depend on the transport")
+    too_large = ["TypeError", "fetch failed",
+                 "the response body is larger than 1 GiB, the most that fetch reads whole"]
+    assert body_limit_outcomes(tmp_path, fresh.base(), ["/bomb", "/huge-length", "/empty"]) == [
+        too_large, too_large, ["resolved", 0],
+    ]
+
+
+def test_running_out_of_memory_for_a_body_rejects_the_fetch(fresh, tmp_path):
+    if fresh.base().startswith("https"):
+        pytest.skip("the limits do not depend on the transport")
+    out_of_memory = ["TypeError", "fetch failed", "out of memory while reading the response"]
+    assert body_limit_outcomes(tmp_path, fresh.base(), ["/endless", "/bomb", "/empty"], memory=768 << 20) == [
+        out_of_memory, out_of_memory, ["resolved", 0],
+    ]

@@ -122,6 +122,17 @@ for (const transfer of [[moving], [new ArrayBuffer(1), "x"], (() => { const b = 
   try { structuredClone(1, { transfer }); show("cloned"); } catch (e) { show(e.name); }
 }
 try { structuredClone(); } catch (e) { show(e.name); }
+// Properties are defined, not assigned: an own "__proto__" stays an own
+// property and inherited setters do not run. A proxy is not cloned.
+const parsed = structuredClone(JSON.parse('{"__proto__": {"isAdmin": true}}'));
+Object.defineProperty(Object.prototype, "trap", { set() { throw new Error("setter ran"); }, configurable: true });
+const trapped = structuredClone({ trap: 1, list: [{ trap: 2 }] });
+delete Object.prototype.trap;
+show([parsed.isAdmin, Object.keys(parsed), Object.getPrototypeOf(parsed) === Object.prototype,
+      Object.hasOwn(trapped, "trap"), trapped.list[0].trap, Array.isArray(trapped.list)]);
+for (const proxy of [new Proxy({}, {}), new Proxy([], {}), { inner: new Proxy(new Map(), {}) }]) {
+  try { structuredClone(proxy); show("cloned"); } catch (e) { show(e.name); }
+}
 """
 
 
@@ -140,7 +151,29 @@ def test_structured_clone(tmp_path):
         [True, 0, 8, 4],
         "DataCloneError", "DataCloneError", "DataCloneError",
         "TypeError",
+        # As node 20 gives for the same lines.
+        [None, ["__proto__"], True, True, 2, True],
+        "DataCloneError", "DataCloneError", "DataCloneError",
     ]
+
+
+def test_an_uncaught_dom_exception_is_reported_as_an_error(tmp_path):
+    """Its name, message and stack, as for an Error (not "javascript exception")."""
+    cases = {
+        "abort.js": ("const c = new AbortController(); c.abort(); c.signal.throwIfAborted();",
+                     "AbortError: This operation was aborted"),
+        "timeout.js": ("const s = AbortSignal.timeout(1); await new Promise((r) => setTimeout(r, 50));\n"
+                       "s.throwIfAborted();", "TimeoutError: The operation was aborted due to timeout"),
+        "clone.js": ("structuredClone(function f() {});", "DataCloneError: function f could not be cloned."),
+        "rejected.js": ("Promise.reject(new DOMException(\"m\", \"SyntaxError\"));", "SyntaxError: m"),
+    }
+    for name, (source, first_line) in cases.items():
+        (tmp_path / name).write_text(source)
+        result = run_qv("run", str(tmp_path / name), cwd=tmp_path)
+        assert result.returncode == 1, name
+        lines = result.stderr.splitlines()
+        assert lines[0] == "qv: " + first_line, result.stderr
+        assert lines[1].strip().startswith("at "), result.stderr  # the stack follows
 
 
 CRYPTO = r"""

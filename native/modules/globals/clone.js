@@ -4,12 +4,13 @@
 // references; ArrayBuffers in the transfer list move to the clone.
 ((natives, load) => {
   "use strict";
-  const { requireArguments, isObject } = load("webidl");
+  const { classOf } = natives;
+  const { requireArguments } = load("webidl");
 
   const errorTypes = new Map(
     [Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError].map((type) => [type.name, type]),
   );
-  // Typed array constructors by their Symbol.toStringTag.
+  // Typed array constructors by their class name.
   const viewTypes = new Map(
     [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array,
      Float32Array, Float64Array, BigInt64Array, BigUint64Array]
@@ -18,38 +19,48 @@
   );
 
   const cloneError = (what) => new DOMException(`${what} could not be cloned.`, "DataCloneError");
+  const detachedError = () => new DOMException("An ArrayBuffer is detached and could not be cloned.", "DataCloneError");
 
-  // Brand checks that a script cannot fool with prototypes or Symbol.toStringTag.
-  const brand = (method) => (value) => {
-    try {
-      method.call(value);
-      return true;
-    } catch {
-      return false;
-    }
+  // The engine's own methods, taken before any script runs: a script's
+  // replacements of the built-in prototypes' members do not reach the clone.
+  const uncurry = (method) => Function.prototype.call.bind(method);
+  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+  const valueOf = {
+    Boolean: uncurry(Boolean.prototype.valueOf),
+    Number: uncurry(Number.prototype.valueOf),
+    BigInt: uncurry(BigInt.prototype.valueOf),
+    String: uncurry(String.prototype.valueOf),
   };
-  const isDate = brand(Date.prototype.getTime);
-  const isMap = brand(Object.getOwnPropertyDescriptor(Map.prototype, "size").get);
-  const isSet = brand(Object.getOwnPropertyDescriptor(Set.prototype, "size").get);
-  const isArrayBuffer = brand(Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, "byteLength").get);
-  const isSharedArrayBuffer = brand(Object.getOwnPropertyDescriptor(SharedArrayBuffer.prototype, "byteLength").get);
-  const isRegExp = brand(Object.getOwnPropertyDescriptor(RegExp.prototype, "source").get);
-  const isBoolean = brand(Boolean.prototype.valueOf);
-  const isNumber = brand(Number.prototype.valueOf);
-  const isBigInt = brand(BigInt.prototype.valueOf);
-  const isString = brand(String.prototype.valueOf);
-  const isSymbol = brand(Symbol.prototype.valueOf);
-  const typedArrayTag = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag).get;
-  const isDataView = brand(Object.getOwnPropertyDescriptor(DataView.prototype, "byteLength").get);
-  // Objects with internal state that the algorithm does not carry over.
-  const isUncloneable = (value) =>
-    value instanceof Promise || value instanceof WeakMap || value instanceof WeakSet ||
-    value instanceof WeakRef || value instanceof FinalizationRegistry || isSymbol(value);
+  const getTime = uncurry(Date.prototype.getTime);
+  const regExpSource = getter(RegExp.prototype, "source");
+  const regExpFlags = getter(RegExp.prototype, "flags");
+  const bufferLength = getter(ArrayBuffer.prototype, "byteLength");
+  const bufferDetached = getter(ArrayBuffer.prototype, "detached");
+  const bufferResizable = getter(ArrayBuffer.prototype, "resizable");
+  const bufferMaxLength = getter(ArrayBuffer.prototype, "maxByteLength");
+  const bufferSlice = uncurry(ArrayBuffer.prototype.slice);
+  const bufferTransfer = uncurry(ArrayBuffer.prototype.transfer);
+  const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+  const viewBuffer = getter(typedArrayPrototype, "buffer");
+  const viewOffset = getter(typedArrayPrototype, "byteOffset");
+  const viewLength = getter(typedArrayPrototype, "length");
+  const dataViewBuffer = getter(DataView.prototype, "buffer");
+  const dataViewOffset = getter(DataView.prototype, "byteOffset");
+  const dataViewLength = getter(DataView.prototype, "byteLength");
+  const mapEntries = uncurry(Map.prototype.entries);
+  const mapSet = uncurry(Map.prototype.set);
+  const setValues = uncurry(Set.prototype.values);
+  const setAdd = uncurry(Set.prototype.add);
+  const { keys, setPrototypeOf, defineProperty, getOwnPropertyDescriptor } = Object;
+  const { hasOwn } = Object;
+  const objectPrototype = Object.prototype;
+  const arrayPrototype = Array.prototype;
 
   // A copy of a buffer's bytes; a resizable buffer stays resizable to the same maximum.
   const copyBuffer = (buffer) => {
-    if (!buffer.resizable) return buffer.slice(0);
-    const copy = new ArrayBuffer(buffer.byteLength, { maxByteLength: buffer.maxByteLength });
+    if (bufferDetached(buffer)) throw detachedError();
+    if (!bufferResizable(buffer)) return bufferSlice(buffer, 0);
+    const copy = new ArrayBuffer(bufferLength(buffer), { maxByteLength: bufferMaxLength(buffer) });
     new Uint8Array(copy).set(new Uint8Array(buffer));
     return copy;
   };
@@ -59,70 +70,90 @@
     const transfer = options?.transfer === undefined ? [] : [...options.transfer];
     const memory = new Map();
     for (const buffer of transfer) {
-      if (!isArrayBuffer(buffer)) throw cloneError("Value in the transfer list");
+      if (classOf(buffer) !== "ArrayBuffer") throw cloneError("Value in the transfer list");
       if (memory.has(buffer)) throw new DOMException("ArrayBuffer occurs more than once in the transfer list", "DataCloneError");
-      if (buffer.detached) throw new DOMException("An ArrayBuffer is detached and could not be cloned.", "DataCloneError");
       memory.set(buffer, copyBuffer(buffer));
     }
     const result = clone(value, memory);
-    for (const buffer of transfer) buffer.transfer();
+    for (const buffer of transfer) bufferTransfer(buffer);
     return result;
   }
 
-  // Own enumerable string-keyed properties, read with [[Get]] as the algorithm does.
-  const copyProperties = (source, target, memory) => {
-    for (const key of Object.keys(source)) target[key] = clone(source[key], memory);
+  // Own enumerable string-keyed properties, read with [[Get]] and defined on
+  // the copy as data properties: the copy is made without a prototype while
+  // they are set, so that no inherited setter (such as __proto__) runs.
+  const copyProperties = (source, target, prototype, memory) => {
+    for (const key of keys(source)) target[key] = clone(source[key], memory);
+    setPrototypeOf(target, prototype);
   };
 
   function clone(value, memory) {
-    if (typeof value === "symbol") throw cloneError("Symbol()");
-    if (typeof value === "function") throw cloneError(`function ${value.name || ""}`.trim());
-    if (!isObject(value)) return value;
-    if (memory.has(value)) return memory.get(value);
+    const type = typeof value;
+    if (type === "symbol") throw cloneError("Symbol()");
+    if (type === "function") throw cloneError(`function ${value.name || ""}`.trim());
+    if (type !== "object" || value === null) return value;
+    const known = memory.get(value);
+    if (known !== undefined) return known;
 
+    const kind = classOf(value);
     let copy;
-    if (isBoolean(value)) copy = Object(Boolean.prototype.valueOf.call(value));
-    else if (isNumber(value)) copy = Object(Number.prototype.valueOf.call(value));
-    else if (isBigInt(value)) copy = Object(BigInt.prototype.valueOf.call(value));
-    else if (isString(value)) copy = Object(String.prototype.valueOf.call(value));
-    else if (isDate(value)) copy = new Date(Date.prototype.getTime.call(value));
-    else if (isRegExp(value)) copy = new RegExp(value.source, value.flags);
-    else if (isArrayBuffer(value)) {
-      if (value.detached) throw new DOMException("An ArrayBuffer is detached and could not be cloned.", "DataCloneError");
-      copy = copyBuffer(value);
-    } else if (isSharedArrayBuffer(value)) copy = value;
-    else if (typedArrayTag.call(value) !== undefined) {
-      const type = viewTypes.get(typedArrayTag.call(value));
-      copy = new type(clone(value.buffer, memory), value.byteOffset, value.length);
-    } else if (isDataView(value)) {
-      copy = new DataView(clone(value.buffer, memory), value.byteOffset, value.byteLength);
-    } else if (isMap(value)) {
-      copy = new Map();
-      memory.set(value, copy);
-      const entries = [...Map.prototype.entries.call(value)];
-      for (const [key, item] of entries) copy.set(clone(key, memory), clone(item, memory));
-      return copy;
-    } else if (isSet(value)) {
-      copy = new Set();
-      memory.set(value, copy);
-      const items = [...Set.prototype.values.call(value)];
-      for (const item of items) copy.add(clone(item, memory));
-      return copy;
-    } else if (Error.isError(value)) {
-      copy = cloneErrorValue(value, memory);
-      return copy;
-    } else if (Array.isArray(value)) {
-      copy = new Array(value.length);
-      memory.set(value, copy);
-      copyProperties(value, copy, memory);
-      return copy;
-    } else if (isUncloneable(value)) {
-      throw cloneError(`#<${Object.prototype.toString.call(value).slice(8, -1)}>`);
-    } else {
-      copy = {};
-      memory.set(value, copy);
-      copyProperties(value, copy, memory);
-      return copy;
+    switch (kind) {
+      case "Object":
+      case "Arguments":
+        copy = { __proto__: null };
+        memory.set(value, copy);
+        copyProperties(value, copy, objectPrototype, memory);
+        return copy;
+      case "Array":
+        copy = new Array(value.length);
+        setPrototypeOf(copy, null);
+        memory.set(value, copy);
+        copyProperties(value, copy, arrayPrototype, memory);
+        return copy;
+      case "Boolean":
+      case "Number":
+      case "BigInt":
+      case "String":
+        copy = Object(valueOf[kind](value));
+        break;
+      case "Date":
+        copy = new Date(getTime(value));
+        break;
+      case "RegExp":
+        copy = new RegExp(regExpSource(value), regExpFlags(value));
+        break;
+      case "ArrayBuffer":
+        copy = copyBuffer(value);
+        break;
+      case "SharedArrayBuffer":
+        copy = value;
+        break;
+      case "DataView":
+        copy = new DataView(clone(dataViewBuffer(value), memory), dataViewOffset(value), dataViewLength(value));
+        break;
+      case "Map": {
+        copy = new Map();
+        memory.set(value, copy);
+        const entries = [...mapEntries(value)];
+        for (const [key, item] of entries) mapSet(copy, clone(key, memory), clone(item, memory));
+        return copy;
+      }
+      case "Set": {
+        copy = new Set();
+        memory.set(value, copy);
+        const items = [...setValues(value)];
+        for (const item of items) setAdd(copy, clone(item, memory));
+        return copy;
+      }
+      case "Error":
+        return cloneErrorValue(value, memory);
+      case "Proxy":
+        throw cloneError("#<Object>");
+      default: {
+        const view = viewTypes.get(kind);
+        if (view === undefined) throw cloneError(`#<${kind}>`);
+        copy = new view(clone(viewBuffer(value), memory), viewOffset(value), viewLength(value));
+      }
     }
     memory.set(value, copy);
     return copy;
@@ -134,16 +165,16 @@
     const type = errorTypes.get(typeof name === "string" ? name : "") ?? Error;
     const copy = new type();
     memory.set(value, copy);
-    const message = Object.getOwnPropertyDescriptor(value, "message");
+    const message = getOwnPropertyDescriptor(value, "message");
     if (message !== undefined && "value" in message) {
-      Object.defineProperty(copy, "message", { value: String(message.value), writable: true, configurable: true });
+      defineProperty(copy, "message", { value: String(message.value), writable: true, configurable: true });
     }
     const stack = value.stack;
     if (typeof stack === "string") {
-      Object.defineProperty(copy, "stack", { value: stack, writable: true, configurable: true });
+      defineProperty(copy, "stack", { value: stack, writable: true, configurable: true });
     }
-    if (Object.hasOwn(value, "cause")) {
-      Object.defineProperty(copy, "cause", { value: clone(value.cause, memory), writable: true, configurable: true });
+    if (hasOwn(value, "cause")) {
+      defineProperty(copy, "cause", { value: clone(value.cause, memory), writable: true, configurable: true });
     }
     return copy;
   }

@@ -225,6 +225,8 @@
     return chunks.length === 1 ? chunks[0] : joinChunks(chunks, length);
   };
 
+  // The body's bytes, given up by the body: a body's bytes are its own (no
+  // other object shares their buffer), so the reader may keep them as they are.
   const consume = async (target) => {
     const body = bodies.get(target);
     if (body === undefined) throw new TypeError("Illegal invocation");
@@ -236,7 +238,9 @@
     }
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
-    return body.bytes;
+    const { bytes } = body;
+    body.bytes = null;
+    return bytes;
   };
 
   // The copy of a body for clone(): a stream is teed, its first branch kept.
@@ -267,10 +271,11 @@
     },
     async arrayBuffer() {
       const bytes = await consume(this);
+      if (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength) return bytes.buffer;
       return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
     },
     async bytes() {
-      return (await consume(this)).slice();
+      return consume(this);
     },
     async text() {
       return decodeText(await consume(this));
