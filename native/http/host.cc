@@ -2,6 +2,7 @@
 
 #include "engine/value.h"
 #include "web/fetch_client.h"
+#include "web/natives.h"
 
 namespace qv {
 
@@ -53,10 +54,18 @@ void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptReque
 
 void HttpHost::cleanUp(int64_t requestId) {
   pending.erase(requestId);
+  replyStreams.erase(requestId);
   if (webRequests.erase(requestId) == 0) return;
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
   JSValueConst args[] = {id.get()};
   callBridge("finished", 1, args);
+}
+
+void HttpHost::bodyDrained(int64_t requestId) {
+  if (replyStreams.count(requestId) == 0) return;
+  JsValue id(ctx, JS_NewInt64(ctx, requestId));
+  JSValueConst args[] = {id.get()};
+  callBridge("bodyDrained", 1, args);
 }
 
 void HttpHost::callBridge(const char* name, int argc, JSValueConst* args) {
@@ -166,8 +175,9 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_UNDEFINED;
 }
 
-// webReply(id, status, [name, value, ...], body: Uint8Array): the reply of a
-// web Response for request id; names and values are ByteStrings.
+// webReply(id, status, [name, value, ...], body): the reply of a web Response
+// for request id; names and values are ByteStrings; body is a Uint8Array, or
+// null for a body that streamPush and streamEnd deliver.
 JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   HttpHost& host = HttpHost::of(ctx);
   int64_t id = 0;
@@ -191,11 +201,43 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     }
     reply.fields->emplace_back(std::move(*nameBytes), std::move(*valueBytes));
   }
-  size_t size = 0;
-  uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);
-  if (JS_HasException(ctx)) return JS_EXCEPTION;
-  if (bytes) reply.body.assign(reinterpret_cast<const char*>(bytes), size);
+  if (JS_IsNull(argv[3])) {
+    reply.stream = std::make_shared<BodyPipe>();
+    host.replyStreams[id] = reply.stream;
+    host.webRequests.insert(id);
+  } else {
+    auto bytes = web::uint8ArrayBytes(ctx, argv[3]);
+    if (!bytes) return JS_EXCEPTION;
+    reply.body.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  }
   it->second->put(std::move(reply));
+  return JS_UNDEFINED;
+}
+
+// streamPush(id, bytes: Uint8Array) → 1 to go on, 0 to wait for the bridge's
+// bodyDrained(id), -1 when the request is over (its client has gone).
+JSValue hostStreamPush(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto it = host.replyStreams.find(id);
+  if (it == host.replyStreams.end()) return JS_NewInt32(ctx, -1);
+  auto bytes = web::uint8ArrayBytes(ctx, argv[1]);
+  if (!bytes) return JS_EXCEPTION;
+  bool below = it->second->push(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return JS_NewInt32(ctx, below ? 1 : 0);
+}
+
+// streamEnd(id, failed): the streamed body is complete, or broke off.
+JSValue hostStreamEnd(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  HttpHost& host = HttpHost::of(ctx);
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto it = host.replyStreams.find(id);
+  if (it == host.replyStreams.end()) return JS_UNDEFINED;
+  it->second->end(JS_ToBool(ctx, argv[1]));
+  host.replyStreams.erase(it);
   return JS_UNDEFINED;
 }
 
@@ -204,6 +246,8 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 void HttpHost::bind(JSValueConst hostObject) {
   qv::bind(ctx, hostObject, "listen", 3, hostListen);
   qv::bind(ctx, hostObject, "webReply", 4, hostWebReply);
+  qv::bind(ctx, hostObject, "streamPush", 2, hostStreamPush);
+  qv::bind(ctx, hostObject, "streamEnd", 2, hostStreamEnd);
   qv::bind(ctx, hostObject, "close", 1, hostClose);
   qv::bind(ctx, hostObject, "respond", 2, hostRespond);
   qv::bind(ctx, hostObject, "reply", 2, hostReply);

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "engine/event_queue.h"
+#include "http/body_pipe.h"
 #include "http/plain_reply.h"
 #include "http/request_object.h"
 #include "http/server.h"
@@ -40,7 +41,10 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   JSValue bridge = JS_UNDEFINED;  // owned and freed by the session's teardown
   std::map<int64_t, std::unique_ptr<HttpListener>> listeners;  // engine thread only
   std::map<int64_t, std::shared_ptr<ReplySlot>> pending;       // engine thread only
-  std::set<int64_t> webRequests;  // pending requests of web listeners; engine thread only
+  // Pending requests of web listeners and requests whose reply streams:
+  // their end is told to the script. Engine thread only.
+  std::set<int64_t> webRequests;
+  std::map<int64_t, std::shared_ptr<BodyPipe>> replyStreams;  // engine thread only
   std::atomic<int64_t> next{0};
   EventQueue events;                          // closing it raises the session's done signal
   MaybeError err;                             // engine thread only
@@ -55,8 +59,8 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   // Installs the host functions listen (3 arguments: hostname, port, whether
   // requests go to the script as received), close (1), respond (2), reply (2),
   // respond's shortcut for plain reply objects, replyAtOnce (2), reply for a
-  // handler's result not yet awaited, and webReply (4), the reply of a web
-  // Response.
+  // handler's result not yet awaited, webReply (4), the reply of a web
+  // Response, and for a streamed one streamPush (2) and streamEnd (2).
   void bind(JSValueConst hostObject);
 
   // Raises done, then closes every listener, ignoring errors, ends every
@@ -79,6 +83,7 @@ class HttpHost : public std::enable_shared_from_this<HttpHost>, public ServeSess
   void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                 std::shared_ptr<ReplySlot> slot) override;
   void cleanUp(int64_t requestId) override;
+  void bodyDrained(int64_t requestId) override;
   void fail(Error error) override;
 
   std::unique_ptr<HttpServer> server_;                  // made by the first listen

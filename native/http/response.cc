@@ -152,7 +152,13 @@ HttpResponse webResponse(WebResponse reply, const ReplyContext& request) {
     response.insert(name, headerValue(value));
   }
   if (!hasDate) response.set(http::field::date, httpDate());
-  if (bodyAllowed(status)) {
+  if (bodyAllowed(status) && reply.stream) {
+    if (request.version >= 11) {
+      response.set(http::field::transfer_encoding, "chunked");
+    } else {
+      keepAlive = false;
+    }
+  } else if (bodyAllowed(status)) {
     response.content_length(reply.body.size());
     if (!request.head) response.body() = std::move(reply.body);
   }

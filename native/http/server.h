@@ -65,6 +65,8 @@ class ServeSession {
                         std::shared_ptr<ReplySlot> slot) = 0;
   // Step: forgets a request.
   virtual void cleanUp(int64_t requestId) = 0;
+  // Step: the connection has taken the queued bytes of a streamed reply.
+  virtual void bodyDrained(int64_t /*requestId*/) {}
   // Step: serving failed; the error ends the session.
   virtual void fail(Error error) = 0;
 };

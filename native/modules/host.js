@@ -11,8 +11,11 @@
   const routes = new Map();
   const webRoutes = new Map();
   // Request id of QV.serve → the AbortController of its signal, until the
-  // reply is handed over.
+  // reply is handed over or its stream has ended.
   const webRequests = new Map();
+  // Request id → {reader, drained}: a reply whose body streams, and the
+  // resolver of its wait for the connection to take what was pushed.
+  const replyStreams = new Map();
   // The Response global's class once the fetch group is loaded: before, no
   // handler can return a Response.
   let ResponseClass = null;
@@ -169,26 +172,59 @@
       }
     },
     async sendResponse(id, response, head) {
-      const fetch = load("fetch");
-      const { status, headerLines, bytes, stream } = fetch.outgoingResponse(response);
-      let body = bytes;
-      if (stream !== null) {
-        if (head) {
-          stream.cancel();
-        } else {
-          body = await fetch.readAll(stream);
-        }
+      const { status, headerLines, bytes, stream } = load("fetch").outgoingResponse(response);
+      if (stream === null || head) {
+        stream?.cancel();
+        webRequests.delete(id);
+        host.webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
+        return;
       }
-      webRequests.delete(id);
-      host.webReply(id, status, headerLines, body ?? new Uint8Array(0));
+      // The body goes out as the stream yields it, no faster than the
+      // connection takes it.
+      const reader = stream.getReader();
+      const entry = { reader, drained: null };
+      replyStreams.set(id, entry);
+      host.webReply(id, status, headerLines, null);
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done || !replyStreams.has(id)) break;
+          if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
+          const state = host.streamPush(id, value);
+          if (state < 0) break;
+          if (state === 0) await new Promise((resolve) => (entry.drained = resolve));
+        }
+        replyStreams.delete(id);
+        webRequests.delete(id);
+        host.streamEnd(id, false);
+      } catch (error) {
+        replyStreams.delete(id);
+        host.streamEnd(id, true);
+        reader.cancel(error).catch(() => {});
+        console.error(error);
+      }
+    },
+    bodyDrained(id) {
+      const entry = replyStreams.get(id);
+      const resume = entry?.drained;
+      if (resume) {
+        entry.drained = null;
+        resume();
+      }
     },
     // The request is over (its reply written or its client gone): a handler
-    // still at work sees its signal abort.
+    // still at work sees its signal abort, a streamed body is cancelled.
     finished(id) {
       const controller = webRequests.get(id);
-      if (controller === undefined) return;
       webRequests.delete(id);
-      controller.abort();
+      const entry = replyStreams.get(id);
+      replyStreams.delete(id);
+      const reason = new DOMException("The client has gone", "AbortError");
+      controller?.abort(reason);
+      if (entry !== undefined) {
+        entry.reader.cancel(reason).catch(() => {});
+        entry.drained?.();
+      }
     },
     // A handler that failed gets a 500 reply and its error goes to stderr.
     // Async, so that an error thrown here becomes a rejected promise.

@@ -159,6 +159,22 @@ const served = QV.serve({ port: 0 }, async (request) => {
       throw new Error("handler failed");
     case "/not-a-response":
       return { status: 200, body: "plain" };
+    case "/endless": {
+      // 64 KiB chunks for as long as the client reads; the peak of the
+      // process's memory and the signal's abort are reported on stderr.
+      const chunk = new Uint8Array(65536).fill(120);
+      let sent = 0;
+      const limit = Number(url.searchParams.get("mb") ?? Infinity) * 1048576;
+      request.signal.addEventListener("abort", () => console.log("stream aborted"));
+      return new Response(new ReadableStream({
+        pull(controller) {
+          if (sent >= limit) return controller.close();
+          controller.enqueue(chunk.slice());
+          sent += chunk.length;
+        },
+        cancel() { console.log("stream cancelled"); },
+      }));
+    }
     case "/wait-for-client": {
       request.signal.addEventListener("abort", () => console.log("aborted " + request.signal.reason.name));
       return new Promise(() => {});
@@ -223,3 +239,38 @@ def test_the_signal_aborts_when_the_client_leaves(server):
         sock.sendall(b"GET /wait-for-client HTTP/1.1\r\nHost: h\r\n\r\n")
         time.sleep(0.3)
     assert server.proc.stdout.readline() == "aborted AbortError\n"
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def test_a_streamed_reply_to_a_slow_client_holds_little(server):
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+    conn.request("GET", "/endless?mb=100")
+    resp = conn.getresponse()
+    assert resp.getheader("transfer-encoding") == "chunked"
+    start = rss_kib(server.proc.pid)
+    received, peak = 0, 0
+    while chunk := resp.read(1 << 20):
+        received += len(chunk)
+        if received % (8 << 20) < (1 << 20):
+            time.sleep(0.05)  # a slow reader: the server must not run ahead of it
+            peak = max(peak, rss_kib(server.proc.pid))
+    conn.close()
+    assert received == 100 << 20
+    assert peak - start < 32 * 1024, (start, peak)
+
+
+def test_a_client_that_leaves_mid_stream_cancels_it(server):
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+    conn.request("GET", "/endless")
+    resp = conn.getresponse()
+    assert len(resp.read(1 << 20)) == 1 << 20
+    conn.sock.shutdown(socket.SHUT_RDWR)
+    conn.close()
+    assert sorted([server.proc.stdout.readline(), server.proc.stdout.readline()]) == [
+        "stream aborted\n", "stream cancelled\n"]
+    # The server serves on.
+    assert request(server.port, "GET", "/endless?mb=1")[2] == b"x" * (1 << 20)

@@ -158,9 +158,13 @@
   // from a stream is only ever a stream.
   const bodies = new WeakMap();
 
+  // The stream of a body held as bytes → those bytes: a body made of such a
+  // stream, still unread, takes the bytes and so keeps its known length.
+  const streamBytes = new WeakMap();
+
   const streamOfBytes = (bytes) => {
     let done = false;
-    return new ReadableStream({
+    const stream = new ReadableStream({
       type: "bytes",
       pull(controller) {
         if (!done && bytes.length > 0) controller.enqueue(bytes.slice());
@@ -169,6 +173,8 @@
         controller.byobRequest?.respond(0);
       },
     });
+    streamBytes.set(stream, bytes);
+    return stream;
   };
 
   // Whether the stream has been read from or cancelled (the standard's
@@ -189,6 +195,11 @@
     const { ReadableStream } = load("streams");
     if (init instanceof ReadableStream) {
       if (init.locked || disturbed(init)) throw new TypeError("The body stream is locked or has been read");
+      const known = streamBytes.get(init);
+      if (known !== undefined) {
+        init.getReader(); // taken, as a read would take it
+        return { bytes: known, stream: null, type: null };
+      }
       return { bytes: null, stream: init, type: null };
     }
     return { bytes: utf8Encode(usv(init)), stream: null, type: "text/plain;charset=UTF-8" };
