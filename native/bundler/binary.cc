@@ -10,9 +10,9 @@
 #include "base/embedded.h"
 #include "base/file.h"
 #include "base/path.h"
-#include "base/sha256.h"
 #include "platform/cache_paths.h"
 #include "platform/disk.h"
+#include "platform/sha256.h"
 #include "platform/system.h"
 #include "versions.h"
 

@@ -10,7 +10,6 @@
 #include "base/embedded.h"
 #include "base/file.h"
 #include "base/text.h"
-#include "build/program.h"
 #include "bundler/client.h"
 #include "cli/scaffold.h"
 #include "engine/session.h"
@@ -18,6 +17,7 @@
 #include "install/install.h"
 #include "language/command.h"
 #include "platform/system.h"
+#include "program/program.h"
 #include "testing/runner.h"
 #include "watch/watch.h"
 

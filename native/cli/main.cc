@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "cli/dispatch.h"
+#include "cli/session_areas.h"
 
 int main(int argc, char** argv) {
   // A client that goes away must not kill the process through SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  qv::setSessionAreas(qv::sessionAreas());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (auto err = qv::command(args)) {
     std::string line = "qv: " + err->text() + "\n";

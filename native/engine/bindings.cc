@@ -5,12 +5,11 @@
 #include "base/embedded.h"
 #include "base/file.h"
 #include "engine/session.h"
+#include "engine/session_areas.h"
+#include "engine/session_record.h"
 #include "engine/stack_mapper.h"
 #include "engine/value.h"
-#include "http/host.h"
 #include "platform/output.h"
-#include "web/lazy_globals.h"
-#include "web/natives.h"
 
 namespace qv {
 
@@ -53,18 +52,6 @@ JSValue writeText(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_UNDEFINED;
 }
 
-// loadGlobal(name) → the function that builds the web global group `name`.
-JSValue loadGlobal(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  std::string name = toStdString(ctx, argv[0]);
-  if (JS_HasException(ctx)) return JS_EXCEPTION;
-  return web::loadGlobalScript(ctx, name);
-}
-
-// webNatives() → a new object with the web globals' host functions.
-JSValue webNatives(JSContext* ctx, JSValueConst, int, JSValueConst*, int, void* opaque) {
-  return web::newNatives(ctx, *static_cast<Timers*>(opaque));
-}
-
 // The arguments as a JSON array of strings; bytes that are not UTF-8 become U+FFFD.
 std::string argsJson(const std::vector<std::string>& args) {
   return nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -72,8 +59,8 @@ std::string argsJson(const std::vector<std::string>& args) {
 
 }  // namespace
 
-MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
-                           const std::vector<std::string>& args) {
+MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args) {
+  JSContext* ctx = record.ctx;
   JsValue object(ctx, JS_NewObject(ctx));
   if (object.isException()) return jsError(ctx);
   std::string json = argsJson(args);
@@ -86,11 +73,7 @@ MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
   bind(ctx, object.get(), "print", 2, print);
   bind(ctx, object.get(), "readText", 1, readText);
   bind(ctx, object.get(), "writeText", 2, writeText);
-  bind(ctx, object.get(), "loadGlobal", 1, loadGlobal);
-  bind(ctx, object.get(), "defineLazyGlobals", 1, web::defineLazyGlobals);
-  JS_SetPropertyStr(ctx, object.get(), "webNatives",
-                    JS_NewCClosure(ctx, webNatives, "webNatives", nullptr, 0, 0, &timers));
-  host.bind(object.get());
+  if (MaybeError err = installSessionAreas(record, object.get())) return err;
   JsValue global(ctx, JS_GetGlobalObject(ctx));
   if (JS_SetPropertyStr(ctx, global.get(), "__qvHost", object.release()) < 0) return jsError(ctx);
   return std::nullopt;

@@ -1,5 +1,6 @@
 // The host object that the bootstrap script receives as the global __qvHost:
-// the script arguments, the version and the host functions.
+// the script arguments, the version, the engine's host functions and those
+// that the areas above the engine install through the session's set-up hook.
 #pragma once
 
 #include <quickjs.h>
@@ -11,13 +12,10 @@
 
 namespace qv {
 
-class HttpHost;
-class Timers;
+class SessionRecord;
 
-// Builds the host object (args, version, print, readText, writeText, the web
-// globals' loadGlobal, webNatives and defineLazyGlobals, and the HTTP host's listen, close,
-// respond) and publishes it as the global __qvHost.
-MaybeError installBindings(JSContext* ctx, HttpHost& host, Timers& timers,
-                           const std::vector<std::string>& args);
+// Builds the host object (args, version, print, readText, writeText, then each
+// session area's functions) and publishes it as the global __qvHost.
+MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args);
 
 }  // namespace qv

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "engine/rejections.h"
+#include "engine/session_record.h"
 #include "engine/timers.h"
 #include "engine/value.h"
-#include "http/host.h"
 
 namespace qv {
 
@@ -27,11 +27,12 @@ MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
     if (step == Timers::kThrew || JS_HasException(parts.ctx)) return jsError(parts.ctx);
     // The oldest unhandled rejection, if any, becomes the pending exception.
     if (parts.rejections.throwOldest(parts.ctx)) return jsError(parts.ctx);
-    if (parts.host.err) return parts.host.err;
-    // Timers that do not keep the session alive count only while something else does.
-    bool waiting = step == Timers::kReady || (step != Timers::kIdle && parts.timers.referenced());
-    if (!waiting && !parts.host.busy()) return moduleCompletion(parts.ctx, program);
-    if (step != Timers::kReady) waitForEvent(parts.host, step);
+    if (parts.record.fatalError()) return parts.record.fatalError();
+    if (step == Timers::kReady) continue;
+    // Timers that do not keep the session alive count only while something
+    // else does: the timers are one of the record's activities.
+    if (!parts.record.busy()) return moduleCompletion(parts.ctx, program);
+    waitForEvent(parts.record, step);
   }
 }
 
@@ -50,10 +51,10 @@ MaybeError moduleCompletion(JSContext* ctx, JSValueConst program) {
   }
 }
 
-void waitForEvent(HttpHost& host, int limitMs) {
+void waitForEvent(SessionRecord& record, int limitMs) {
   std::optional<std::chrono::milliseconds> limit;
   if (limitMs >= 0) limit = std::chrono::milliseconds(limitMs);
-  host.events.runOne(limit);
+  record.events.runOne(limit);
 }
 
 }  // namespace qv

@@ -8,14 +8,14 @@
 
 namespace qv {
 
-class HttpHost;
 class RejectionRecord;
+class SessionRecord;
 class Timers;
 
 // The parts of a session that the loop drives.
 struct LoopParts {
   JSContext* ctx;
-  HttpHost& host;
+  SessionRecord& record;
   Timers& timers;
   RejectionRecord& rejections;
 };
@@ -25,8 +25,9 @@ struct LoopParts {
 // kReady, or the milliseconds until the next timer.
 int loopStep(JSContext* ctx, Timers& timers);
 
-// Runs turns until nothing is left to wait for; then the program value (the
-// module's evaluation promise) decides the result.
+// Runs turns until nothing is left to wait for (no job, no due timer, no busy
+// activity); then the program value (the module's evaluation promise) decides
+// the result.
 MaybeError runEventLoop(const LoopParts& parts, JSValueConst program);
 
 // The result of a program by the state of its evaluation promise.
@@ -34,6 +35,6 @@ MaybeError moduleCompletion(JSContext* ctx, JSValueConst program);
 
 // Waits for one step from another thread and runs it: without a time limit
 // when limitMs is -1, else for at most limitMs milliseconds.
-void waitForEvent(HttpHost& host, int limitMs);
+void waitForEvent(SessionRecord& record, int limitMs);
 
 }  // namespace qv

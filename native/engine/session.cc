@@ -11,10 +11,10 @@
 #include "engine/module_compiler.h"
 #include "engine/rejections.h"
 #include "engine/runtime.h"
+#include "engine/session_record.h"
 #include "engine/stack_mapper.h"
 #include "engine/timers.h"
 #include "engine/value.h"
-#include "http/host.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -22,8 +22,8 @@ namespace qv {
 namespace {
 
 // Everything an engine session owns, torn down in a fixed order on every exit:
-// the program value, the bridge, the HTTP host's shutdown, timers and
-// rejections, the context, the runtime.
+// the program value, the bridge, the record's shutdown (every activity, the
+// timers last), rejections, the context, the runtime.
 class Session {
  public:
   Session() = default;
@@ -31,17 +31,17 @@ class Session {
   Session& operator=(const Session&) = delete;
   ~Session() {
     program = JsValue();
-    if (host) {
-      JS_FreeValue(ctx, std::exchange(host->bridge, JS_UNDEFINED));
-      host->shutdown();
+    if (record) {
+      JS_FreeValue(ctx, std::exchange(record->bridge, JS_UNDEFINED));
+      record->shutdown();
     }
-    timers.clear();
     rejections.clear();
     if (ctx) JS_FreeContext(ctx);
     if (rt) JS_FreeRuntime(rt);
   }
 
-  // Creates the runtime and the context with the session's settings.
+  // Creates the runtime, the context and its record with the session's
+  // settings; the timers are the record's first activity.
   bool open() {
     rt = newScriptRuntime();
     if (!rt) return false;
@@ -51,27 +51,31 @@ class Session {
     JS_SetCanBlock(rt, true);
     rejections.track(rt);
     ctx = JS_NewContext(rt);
-    return ctx && timers.install(ctx);
+    if (!ctx) return false;
+    record = std::make_unique<SessionRecord>(ctx);
+    JS_SetContextOpaque(ctx, record.get());
+    timers = &record->add(std::make_unique<Timers>());
+    return timers->install(ctx);
   }
 
   JSRuntime* rt = nullptr;
   JSContext* ctx = nullptr;
-  Timers timers;
   RejectionRecord rejections;
-  std::shared_ptr<HttpHost> host;
+  std::unique_ptr<SessionRecord> record;
+  Timers* timers = nullptr;  // owned by the record
   JsValue program;
 };
 
-// Evaluates the bootstrap script, "modules/host.js" as the build compiled it
+// Evaluates the bootstrap script, "modules/bootstrap.js" as the build compiled it
 // under the file name "<input>"; its result is the bridge.
-MaybeError runBootstrap(JSContext* ctx, HttpHost& host) {
-  std::string_view bytecode = requireEmbeddedFile("modules/host.js.bytecode");
+MaybeError runBootstrap(JSContext* ctx, SessionRecord& record) {
+  std::string_view bytecode = requireEmbeddedFile("modules/bootstrap.js.bytecode");
   JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
                                    bytecode.size(), JS_READ_OBJ_BYTECODE);
   if (JS_IsException(function)) return jsError(ctx);
   JSValue bridge = JS_EvalFunction(ctx, function);
   if (JS_IsException(bridge)) return jsError(ctx);
-  host.bridge = bridge;
+  record.bridge = bridge;
   return std::nullopt;
 }
 
@@ -121,11 +125,8 @@ MaybeError startSession(Session& session, const std::vector<std::string>& script
     JS_SetModuleLoaderFunc(session.rt, nullptr, loadModule,
                            const_cast<ModuleTable*>(setup.modules));
   }
-  JSContext* ctx = session.ctx;
-  session.host = std::make_shared<HttpHost>(ctx);
-  JS_SetContextOpaque(ctx, session.host.get());
-  if (MaybeError err = installBindings(ctx, *session.host, session.timers, scriptArgs)) return err;
-  return runBootstrap(ctx, *session.host);
+  if (MaybeError err = installBindings(*session.record, scriptArgs)) return err;
+  return runBootstrap(session.ctx, *session.record);
 }
 
 // The program to run, given once the session is ready.
@@ -154,7 +155,7 @@ MaybeError runSession(const std::string& scriptName, const ProgramSource& progra
   session.program =
       JsValue(ctx, JS_Eval(ctx, text.c_str(), text.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
   if (session.program.isException()) return jsError(ctx);
-  LoopParts parts{ctx, *session.host, session.timers, session.rejections};
+  LoopParts parts{ctx, *session.record, *session.timers, session.rejections};
   return runEventLoop(parts, session.program.get());
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "base/crypto_api.h"
+#include "platform/crypto_api.h"
 #include "platform/system.h"
 
 namespace qv {

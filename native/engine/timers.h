@@ -11,14 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/activity.h"
+
 namespace qv {
 
-class Timers {
+class Timers : public Activity {
  public:
   Timers() = default;
   Timers(const Timers&) = delete;
   Timers& operator=(const Timers&) = delete;
-  ~Timers() { clear(); }
+  ~Timers() override { clear(); }
 
   // Sets the globals setTimeout(fn, delay, ...args) → id and clearTimeout(id).
   // The timers must outlive the context or be cleared before it is freed.
@@ -42,6 +44,10 @@ class Timers {
   void unref(int32_t id);
   // Whether a timer is pending that keeps the session alive.
   bool referenced() const { return queue_.size() > unreferenced_.size(); }
+
+  // A referenced timer keeps the loop alive; the session's end clears them all.
+  bool busy() const override { return referenced(); }
+  void shutdown() override { clear(); }
 
  private:
   using Clock = std::chrono::steady_clock;

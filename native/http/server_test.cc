@@ -36,7 +36,7 @@ class FakeSession : public ServeSession {
     queue_.close();
     if (engine_.joinable()) engine_.join();
   }
-  // What HttpHost::shutdown does before the server stops.
+  // What ServeActivity::shutdown does before the server stops.
   void end() {
     stopEngine();
     for (auto& [id, slot] : pending_) slot->abandon();

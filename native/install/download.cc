@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/curl_api.h"
 #include "base/text.h"
 #include "install/url.h"
+#include "platform/curl_api.h"
 
 namespace qv {
 

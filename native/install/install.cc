@@ -9,8 +9,8 @@
 #include "base/file.h"
 #include "base/index_handoff.h"
 #include "base/path.h"
-#include "base/sha256.h"
 #include "platform/cache_paths.h"
+#include "platform/sha256.h"
 #include "platform/system.h"
 
 namespace qv {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "base/curl_api.h"
 #include "base/text.h"
+#include "platform/curl_api.h"
 
 namespace qv {
 

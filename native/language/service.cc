@@ -9,7 +9,7 @@
 #include "engine/runtime.h"
 #include "engine/value.h"
 #include "language/assets.h"
-#include "language/compiler_host.h"
+#include "language/compiler_files.h"
 #include "language/gc_policy.h"
 #include "platform/thread.h"
 

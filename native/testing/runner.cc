@@ -4,11 +4,11 @@
 #include <atomic>
 #include <thread>
 
-#include "build/program.h"
-#include "build/test_batch.h"
 #include "engine/session.h"
+#include "program/program.h"
 #include "testing/discovery.h"
 #include "testing/ordered_output.h"
+#include "testing/test_batch.h"
 
 namespace qv {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "build/program.h"
 #include "bundler/client.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
+#include "program/program.h"
 #include "watch/inbox.h"
 #include "watch/save_rebuilds.h"
 #include "watch/script_run.h"

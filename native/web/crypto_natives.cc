@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
-#include "base/crypto_api.h"
 #include "base/file.h"
 #include "engine/value.h"
+#include "platform/crypto_api.h"
 #include "web/natives.h"
 
 namespace qv::web {

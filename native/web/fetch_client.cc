@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/curl_api.h"
 #include "base/text.h"
 #include "engine/event_queue.h"
+#include "platform/curl_api.h"
 
 namespace qv::web {
 

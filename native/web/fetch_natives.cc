@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/activity.h"
+#include "engine/session_record.h"
 #include "engine/value.h"
-#include "http/host.h"
 #include "web/fetch_client.h"
 #include "web/natives.h"
 
@@ -64,22 +65,31 @@ JSValue responseObject(JSContext* ctx, FetchResponse& response) {
   return object;
 }
 
+// The session's fetch client, started by the first fetch: an activity that
+// keeps the loop alive while a request is in flight.
+class FetchActivity : public Activity {
+ public:
+  bool busy() const override { return client && client->busy(); }
+  void shutdown() override { client.reset(); }
+
+  std::unique_ptr<FetchClient> client;
+};
+
 // Engine thread: passes a response to bridge.fetchSettled(id, response).
-void settle(HttpHost& host, int64_t id, FetchResponse& response) {
-  JSContext* ctx = host.ctx;
+void settle(SessionRecord& record, int64_t id, FetchResponse& response) {
+  JSContext* ctx = record.ctx;
   JsValue idValue(ctx, JS_NewInt64(ctx, id));
   JsValue object(ctx, responseObject(ctx, response));
-  JsValue method(ctx, JS_GetPropertyStr(ctx, host.bridge, "fetchSettled"));
+  JsValue method(ctx, JS_GetPropertyStr(ctx, record.bridge, "fetchSettled"));
   JSValueConst args[] = {idValue.get(), object.get()};
-  JsValue result(
-      ctx, method.isException() ? JS_EXCEPTION : JS_Call(ctx, method.get(), host.bridge, 2, args));
-  if (result.isException() && !host.err) host.err = jsError(ctx);
+  JsValue result(ctx, method.isException() ? JS_EXCEPTION
+                                           : JS_Call(ctx, method.get(), record.bridge, 2, args));
+  if (result.isException() && !record.fatalError()) record.fail(jsError(ctx));
 }
 
 // fetchStart(method, url, [name, value, ...], body (a Uint8Array or null),
 // redirect) → the request's id.
 JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
   FetchRequest request;
   request.method = toStdString(ctx, argv[0]);
   request.url = toStdString(ctx, argv[1]);
@@ -101,23 +111,27 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     request.body.emplace(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   }
   if (JS_HasException(ctx)) return JS_EXCEPTION;
-  if (!host.fetches) {
-    auto client = FetchClient::start(
-        host.events, [&host](int64_t id, FetchResponse response) { settle(host, id, response); });
+  SessionRecord& record = SessionRecord::of(ctx);
+  auto* fetches = record.find<FetchActivity>();
+  if (!fetches) fetches = &record.add(std::make_unique<FetchActivity>());
+  if (!fetches->client) {
+    auto client = FetchClient::start(record.events, [&record](int64_t id, FetchResponse response) {
+      settle(record, id, response);
+    });
     if (!client) return throwError(ctx, client.error());
-    host.fetches = std::move(*client);
+    fetches->client = std::move(*client);
   }
-  int64_t id = host.takeId();
-  host.fetches->submit(id, std::move(request));
+  int64_t id = record.takeId();
+  fetches->client->submit(id, std::move(request));
   return JS_NewInt64(ctx, id);
 }
 
 // fetchAbort(id): drops a request in flight; its response never arrives.
 JSValue fetchAbort(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
-  if (host.fetches) host.fetches->abort(id);
+  auto* fetches = SessionRecord::of(ctx).find<FetchActivity>();
+  if (fetches && fetches->client) fetches->client->abort(id);
   return JS_UNDEFINED;
 }
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "base/embedded.h"
+#include "engine/session_record.h"
 #include "engine/timers.h"
 #include "engine/value.h"
+#include "web/lazy_globals.h"
 
 namespace qv::web {
 
@@ -18,7 +20,29 @@ JSValue unrefTimer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, i
   return JS_UNDEFINED;
 }
 
+// loadGlobal(name) → the function that builds the web global group `name`.
+JSValue loadGlobal(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  std::string name = toStdString(ctx, argv[0]);
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  return loadGlobalScript(ctx, name);
+}
+
+// webNatives() → a new object with the web globals' host functions.
+JSValue webNatives(JSContext* ctx, JSValueConst, int, JSValueConst*, int, void* opaque) {
+  return newNatives(ctx, *static_cast<Timers*>(opaque));
+}
+
 }  // namespace
+
+MaybeError installWebArea(SessionRecord& record, JSValueConst bindings) {
+  JSContext* ctx = record.ctx;
+  bind(ctx, bindings, "loadGlobal", 1, loadGlobal);
+  bind(ctx, bindings, "defineLazyGlobals", 1, defineLazyGlobals);
+  JS_SetPropertyStr(
+      ctx, bindings, "webNatives",
+      JS_NewCClosure(ctx, webNatives, "webNatives", nullptr, 0, 0, record.find<Timers>()));
+  return std::nullopt;
+}
 
 JSValue newNatives(JSContext* ctx, Timers& timers) {
   JSValue natives = JS_NewObject(ctx);

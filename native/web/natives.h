@@ -11,11 +11,18 @@
 #include <span>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace qv {
 
+class SessionRecord;
 class Timers;
 
 namespace web {
+
+// The session's set-up hook of the web globals: installs loadGlobal(name),
+// webNatives() and defineLazyGlobals(load) on the bindings object.
+MaybeError installWebArea(SessionRecord& record, JSValueConst bindings);
 
 // A new object holding every web host function.
 JSValue newNatives(JSContext* ctx, Timers& timers);

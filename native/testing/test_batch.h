@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "build/bundle_cache.h"
 #include "engine/session.h"
+#include "program/bundle_cache.h"
 
 namespace qv {
 

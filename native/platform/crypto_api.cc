@@ -1,4 +1,4 @@
-#include "base/crypto_api.h"
+#include "platform/crypto_api.h"
 
 #include "platform/dynamic_library.h"
 

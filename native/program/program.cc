@@ -1,4 +1,4 @@
-#include "build/program.h"
+#include "program/program.h"
 
 #include <sys/stat.h>
 
@@ -12,14 +12,14 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "build/bundle_cache.h"
-#include "build/transform_cache.h"
 #include "bundler/client.h"
 #include "engine/session.h"
 #include "engine/source_map.h"
 #include "install/manifest.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
+#include "program/bundle_cache.h"
+#include "program/transform_cache.h"
 
 namespace qv {
 

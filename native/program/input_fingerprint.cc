@@ -1,4 +1,4 @@
-#include "build/input_fingerprint.h"
+#include "program/input_fingerprint.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,11 @@
 
 #include "base/file.h"
 #include "base/path.h"
-#include "base/sha256.h"
 #include "base/text.h"
 #include "bundler/metafile.h"
 #include "platform/disk.h"
 #include "platform/path_status.h"
+#include "platform/sha256.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "language/compiler_host.h"
+#include "language/compiler_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

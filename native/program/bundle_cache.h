@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "build/input_fingerprint.h"
 #include "bundler/client.h"
 #include "bundler/metafile.h"
+#include "program/input_fingerprint.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "build/transform_cache.h"
+#include "program/transform_cache.h"
 
 #include <cstdio>
 #include <functional>

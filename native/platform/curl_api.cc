@@ -1,4 +1,4 @@
-#include "base/curl_api.h"
+#include "platform/curl_api.h"
 
 #include "platform/dynamic_library.h"
 

@@ -1,4 +1,4 @@
-#include "build/input_fingerprint.h"
+#include "program/input_fingerprint.h"
 
 #include <gtest/gtest.h>
 

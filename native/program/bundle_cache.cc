@@ -1,4 +1,4 @@
-#include "build/bundle_cache.h"
+#include "program/bundle_cache.h"
 
 #include <zlib.h>
 
@@ -15,11 +15,11 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "build/input_fingerprint.h"
 #include "platform/cache_paths.h"
 #include "platform/disk.h"
 #include "platform/path_status.h"
 #include "platform/system.h"
+#include "program/input_fingerprint.h"
 #include "versions.h"
 
 namespace qv {

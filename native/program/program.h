@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "build/input_fingerprint.h"
 #include "bundler/client.h"
 #include "engine/session.h"
 #include "install/manifest.h"
+#include "program/input_fingerprint.h"
 
 namespace qv {
 

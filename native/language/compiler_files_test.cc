@@ -1,4 +1,4 @@
-#include "language/compiler_host.h"
+#include "language/compiler_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

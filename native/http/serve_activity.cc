@@ -1,45 +1,45 @@
-#include "http/host.h"
+#include "http/serve_activity.h"
 
+#include "engine/session_record.h"
 #include "engine/value.h"
-#include "web/fetch_client.h"
-#include "web/natives.h"
 
 namespace qv {
 
-HttpHost::HttpHost(JSContext* context) : ctx(context) {}
+ServeActivity::ServeActivity(SessionRecord& record) : record_(record) {}
 
-HttpHost::~HttpHost() {
+ServeActivity::~ServeActivity() {
   shutdown();
-  listeners.clear();  // while the server that holds their sockets exists
+  listeners_.clear();  // while the server that holds their sockets exists
   server_.reset();
 }
 
-bool HttpHost::busy() const {
-  return !listeners.empty() || !pending.empty() || (fetches && fetches->busy());
+ServeActivity& ServeActivity::of(JSContext* ctx) {
+  return *SessionRecord::of(ctx).find<ServeActivity>();
 }
 
-void HttpHost::shutdown() {
+void ServeActivity::shutdown() {
   plainReplies_.reset();  // while the context exists
   requestObjects_.reset();
-  events.close();
-  fetches.reset();
-  for (auto& [id, slot] : pending) slot->abandon();
-  for (auto& [id, listener] : listeners) listener->close();
+  for (auto& [id, slot] : pending_) slot->abandon();
+  for (auto& [id, listener] : listeners_) listener->close();
   if (server_) server_->stop();
 }
 
-void HttpHost::fail(Error error) {
-  if (!err) err = std::move(error);
-}
+EventQueue& ServeActivity::eventQueue() { return record_.events; }
 
-void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& fields,
-                        std::shared_ptr<ReplySlot> slot) {
+int64_t ServeActivity::takeId() { return record_.takeId(); }
+
+void ServeActivity::fail(Error error) { record_.fail(std::move(error)); }
+
+void ServeActivity::dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& fields,
+                             std::shared_ptr<ReplySlot> slot) {
   if (!requestObjects_) {  // shut down: no script takes requests any more
     slot->abandon();
     return;
   }
-  pending[requestId] = std::move(slot);
-  if (fields.received) webRequests.insert(requestId);
+  pending_[requestId] = std::move(slot);
+  if (fields.received) webRequests_.insert(requestId);
+  JSContext* ctx = record_.ctx;
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
   JsValue request(
@@ -52,30 +52,33 @@ void HttpHost::dispatch(int64_t listenerId, int64_t requestId, const ScriptReque
   callBridge("dispatch", 3, args);
 }
 
-void HttpHost::cleanUp(int64_t requestId) {
-  pending.erase(requestId);
-  replyStreams.erase(requestId);
-  if (webRequests.erase(requestId) == 0) return;
-  JsValue id(ctx, JS_NewInt64(ctx, requestId));
+void ServeActivity::cleanUp(int64_t requestId) {
+  pending_.erase(requestId);
+  replyStreams_.erase(requestId);
+  if (webRequests_.erase(requestId) == 0) return;
+  JsValue id(record_.ctx, JS_NewInt64(record_.ctx, requestId));
   JSValueConst args[] = {id.get()};
   callBridge("finished", 1, args);
 }
 
-void HttpHost::bodyDrained(int64_t requestId) {
-  if (replyStreams.count(requestId) == 0) return;
-  JsValue id(ctx, JS_NewInt64(ctx, requestId));
+void ServeActivity::bodyDrained(int64_t requestId) {
+  if (replyStreams_.count(requestId) == 0) return;
+  JsValue id(record_.ctx, JS_NewInt64(record_.ctx, requestId));
   JSValueConst args[] = {id.get()};
   callBridge("bodyDrained", 1, args);
 }
 
-void HttpHost::callBridge(const char* name, int argc, JSValueConst* args) {
-  JsValue method(ctx, JS_GetPropertyStr(ctx, bridge, name));
-  JsValue result(
-      ctx, method.isException() ? JS_EXCEPTION : JS_Call(ctx, method.get(), bridge, argc, args));
+void ServeActivity::callBridge(const char* name, int argc, JSValueConst* args) {
+  JSContext* ctx = record_.ctx;
+  JsValue method(ctx, JS_GetPropertyStr(ctx, record_.bridge, name));
+  JsValue result(ctx, method.isException()
+                          ? JS_EXCEPTION
+                          : JS_Call(ctx, method.get(), record_.bridge, argc, args));
   if (result.isException()) fail(jsError(ctx));
 }
 
-JSValue HttpHost::receivedObject(const RequestFields& fields) {
+JSValue ServeActivity::receivedObject(const RequestFields& fields) {
+  JSContext* ctx = record_.ctx;
   JsValue object(ctx, JS_NewObject(ctx));
   if (object.isException()) return JS_EXCEPTION;
   std::string target = fields.target.path;
@@ -97,20 +100,20 @@ JSValue HttpHost::receivedObject(const RequestFields& fields) {
 }
 
 JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   std::string hostname = toStdString(ctx, argv[0]);
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   int64_t port = 0;
   if (JS_ToInt64(ctx, &port, argv[1])) return JS_EXCEPTION;
   bool web = JS_ToBool(ctx, argv[2]);
-  if (!host.server_) host.server_ = std::make_unique<HttpServer>(host);
-  auto opened = host.server_->open(hostname, port);
+  if (!serving.server_) serving.server_ = std::make_unique<HttpServer>(serving);
+  auto opened = serving.server_->open(hostname, port);
   if (!opened) return throwError(ctx, opened.error());
   std::unique_ptr<HttpListener> listener = std::move(*opened);
-  int64_t id = host.takeId();
+  int64_t id = serving.takeId();
   uint16_t boundPort = listener->port();
-  host.server_->serve(*listener, id, web);
-  host.listeners[id] = std::move(listener);
+  serving.server_->serve(*listener, id, web);
+  serving.listeners_[id] = std::move(listener);
   JSValue result = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, result, "id", JS_NewInt64(ctx, id));
   JS_SetPropertyStr(ctx, result, "port", JS_NewInt32(ctx, boundPort));
@@ -120,14 +123,14 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 // reply(id, value) → whether value was a plain reply, read and delivered
 // for request id. Otherwise the bridge takes the JSON path of respond.
 JSValue hostReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
-  if (!JS_IsNumber(argv[0]) || JS_ToInt64(ctx, &id, argv[0]) || !host.plainReplies_) {
+  if (!JS_IsNumber(argv[0]) || JS_ToInt64(ctx, &id, argv[0]) || !serving.plainReplies_) {
     return JS_FALSE;
   }
-  auto it = host.pending.find(id);
-  if (it == host.pending.end()) return JS_FALSE;
-  std::optional<WebResponse> reply = host.plainReplies_->read(argv[1]);
+  auto it = serving.pending_.find(id);
+  if (it == serving.pending_.end()) return JS_FALSE;
+  std::optional<WebResponse> reply = serving.plainReplies_->read(argv[1]);
   if (!reply) return JS_FALSE;
   it->second->put(std::move(*reply));
   return JS_TRUE;
@@ -137,34 +140,32 @@ JSValue hostReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 // instead of after awaiting it is the same to the script: no job waits to run
 // first and awaiting value would look up nothing in it.
 JSValue hostReplyAtOnce(JSContext* ctx, JSValueConst thisValue, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
-  if (JS_IsJobPending(JS_GetRuntime(ctx)) || !host.plainReplies_ ||
-      !host.plainReplies_->awaitsAsItIs(argv[1])) {
+  ServeActivity& serving = ServeActivity::of(ctx);
+  if (JS_IsJobPending(JS_GetRuntime(ctx)) || !serving.plainReplies_ ||
+      !serving.plainReplies_->awaitsAsItIs(argv[1])) {
     return JS_FALSE;
   }
   return hostReply(ctx, thisValue, argv);
 }
 
-namespace {
-
 JSValue hostClose(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
-  auto it = host.listeners.find(id);
-  if (it != host.listeners.end()) {
+  auto it = serving.listeners_.find(id);
+  if (it != serving.listeners_.end()) {
     it->second->close();
-    host.listeners.erase(it);
+    serving.listeners_.erase(it);
   }
   return JS_UNDEFINED;
 }
 
 JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
-  auto it = host.pending.find(id);
-  if (it == host.pending.end()) return JS_UNDEFINED;  // cleaned up already
+  auto it = serving.pending_.find(id);
+  if (it == serving.pending_.end()) return JS_UNDEFINED;  // cleaned up already
   std::string text = toStdString(ctx, argv[1]);
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   std::optional<WebResponse> reply = decodeReply(std::move(text));
@@ -179,14 +180,14 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 // for request id; names and values are ByteStrings; body is a Uint8Array, or
 // null for a body that streamPush and streamEnd deliver.
 JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
   WebResponse reply;
   if (JS_ToInt64(ctx, &id, argv[0]) || JS_ToInt64(ctx, &reply.status, argv[1])) {
     return JS_EXCEPTION;
   }
-  auto it = host.pending.find(id);
-  if (it == host.pending.end()) return JS_UNDEFINED;  // the client has gone
+  auto it = serving.pending_.find(id);
+  if (it == serving.pending_.end()) return JS_UNDEFINED;  // the client has gone
   int64_t length = 0;
   if (JS_GetLength(ctx, argv[2], &length)) return JS_EXCEPTION;
   reply.fields.emplace();
@@ -195,20 +196,19 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
     std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
     std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
-    if (!nameBytes || !valueBytes) {
-      return JS_HasException(ctx) ? JS_EXCEPTION
-                                  : JS_ThrowTypeError(ctx, "A header is not a ByteString");
-    }
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
+    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
     reply.fields->emplace_back(std::move(*nameBytes), std::move(*valueBytes));
   }
   if (JS_IsNull(argv[3])) {
     reply.stream = std::make_shared<BodyPipe>();
-    host.replyStreams[id] = reply.stream;
-    host.webRequests.insert(id);
+    serving.replyStreams_[id] = reply.stream;
+    serving.webRequests_.insert(id);
   } else {
-    auto bytes = web::uint8ArrayBytes(ctx, argv[3]);
-    if (!bytes) return JS_EXCEPTION;
-    reply.body.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    size_t size = 0;
+    uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);
+    if (!bytes && JS_HasException(ctx)) return JS_EXCEPTION;
+    if (bytes) reply.body.assign(reinterpret_cast<const char*>(bytes), size);
   }
   it->second->put(std::move(reply));
   return JS_UNDEFINED;
@@ -217,43 +217,44 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 // streamPush(id, bytes: Uint8Array) → 1 to go on, 0 to wait for the bridge's
 // bodyDrained(id), -1 when the request is over (its client has gone).
 JSValue hostStreamPush(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
-  auto it = host.replyStreams.find(id);
-  if (it == host.replyStreams.end()) return JS_NewInt32(ctx, -1);
-  auto bytes = web::uint8ArrayBytes(ctx, argv[1]);
-  if (!bytes) return JS_EXCEPTION;
-  bool below = it->second->push(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto it = serving.replyStreams_.find(id);
+  if (it == serving.replyStreams_.end()) return JS_NewInt32(ctx, -1);
+  size_t size = 0;
+  uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[1]);
+  if (!bytes && JS_HasException(ctx)) return JS_EXCEPTION;
+  bool below = it->second->push(std::string_view(reinterpret_cast<const char*>(bytes), size));
   return JS_NewInt32(ctx, below ? 1 : 0);
 }
 
 // streamEnd(id, failed): the streamed body is complete, or broke off.
 JSValue hostStreamEnd(JSContext* ctx, JSValueConst, JSValueConst* argv) {
-  HttpHost& host = HttpHost::of(ctx);
+  ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
-  auto it = host.replyStreams.find(id);
-  if (it == host.replyStreams.end()) return JS_UNDEFINED;
+  auto it = serving.replyStreams_.find(id);
+  if (it == serving.replyStreams_.end()) return JS_UNDEFINED;
   it->second->end(JS_ToBool(ctx, argv[1]));
-  host.replyStreams.erase(it);
+  serving.replyStreams_.erase(it);
   return JS_UNDEFINED;
 }
 
-}  // namespace
-
-void HttpHost::bind(JSValueConst hostObject) {
-  qv::bind(ctx, hostObject, "listen", 3, hostListen);
-  qv::bind(ctx, hostObject, "webReply", 4, hostWebReply);
-  qv::bind(ctx, hostObject, "streamPush", 2, hostStreamPush);
-  qv::bind(ctx, hostObject, "streamEnd", 2, hostStreamEnd);
-  qv::bind(ctx, hostObject, "close", 1, hostClose);
-  qv::bind(ctx, hostObject, "respond", 2, hostRespond);
-  qv::bind(ctx, hostObject, "reply", 2, hostReply);
-  qv::bind(ctx, hostObject, "replyAtOnce", 2, hostReplyAtOnce);
-  plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
-  requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
+MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings) {
+  JSContext* ctx = record.ctx;
+  ServeActivity& serving = record.add(std::make_unique<ServeActivity>(record));
+  serving.plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
+  serving.requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
+  bind(ctx, bindings, "listen", 3, hostListen);
+  bind(ctx, bindings, "webReply", 4, hostWebReply);
+  bind(ctx, bindings, "streamPush", 2, hostStreamPush);
+  bind(ctx, bindings, "streamEnd", 2, hostStreamEnd);
+  bind(ctx, bindings, "close", 1, hostClose);
+  bind(ctx, bindings, "respond", 2, hostRespond);
+  bind(ctx, bindings, "reply", 2, hostReply);
+  bind(ctx, bindings, "replyAtOnce", 2, hostReplyAtOnce);
+  return std::nullopt;
 }
 
 }  // namespace qv

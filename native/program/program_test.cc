@@ -1,4 +1,4 @@
-#include "build/program.h"
+#include "program/program.h"
 
 #include <gtest/gtest.h>
 

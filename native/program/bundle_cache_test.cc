@@ -1,4 +1,4 @@
-#include "build/bundle_cache.h"
+#include "program/bundle_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "base/file.h"
 #include "base/scratch_dir.h"
-#include "build/input_fingerprint.h"
 #include "platform/path_status.h"
+#include "program/input_fingerprint.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "build/test_batch.h"
+#include "testing/test_batch.h"
 
 #include <map>
 #include <memory>
@@ -9,14 +9,14 @@
 
 #include "base/embedded.h"
 #include "base/path.h"
-#include "base/sha256.h"
 #include "base/text.h"
-#include "build/bundle_cache.h"
-#include "build/program.h"
 #include "bundler/client.h"
 #include "bundler/metafile.h"
 #include "engine/module_compiler.h"
+#include "platform/sha256.h"
 #include "platform/system.h"
+#include "program/bundle_cache.h"
+#include "program/program.h"
 
 namespace qv {
 

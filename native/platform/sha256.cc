@@ -1,7 +1,7 @@
-#include "base/sha256.h"
+#include "platform/sha256.h"
 
-#include "base/crypto_api.h"
 #include "base/text.h"
+#include "platform/crypto_api.h"
 
 namespace qv {
 
