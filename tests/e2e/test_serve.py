@@ -274,3 +274,33 @@ def test_a_client_that_leaves_mid_stream_cancels_it(server):
         "stream aborted\n", "stream cancelled\n"]
     # The server serves on.
     assert request(server.port, "GET", "/endless?mb=1")[2] == b"x" * (1 << 20)
+
+
+CHECKED_APP = """\
+import { Hono } from "hono";
+import { cors } from "hono/cors";
+import { AutoRouter } from "itty-router";
+
+const app = new Hono();
+app.use("*", cors());
+app.get("/", (c) => c.text("hello"));
+const router = AutoRouter();
+router.get("/blob", () => new Response(new Blob(["x"]).stream()));
+const server = QV.serve({ port: 0 }, (request) =>
+  request.url.endsWith("/blob") ? router.fetch(request) : app.fetch(request));
+const form = new FormData();
+form.append("a", new File(["b"], "c.txt"));
+const text: ReadableStream<string> = new Blob(["x"]).stream().pipeThrough(new TextDecoderStream());
+console.log(server.port, text.locked);
+"""
+
+
+def test_a_hono_project_type_checks(frameworks):
+    (frameworks / "checked.ts").write_text(CHECKED_APP)
+    (frameworks / "tsconfig.json").write_text(
+        '{"compilerOptions": {"strict": true, "target": "ES2022", "module": "ESNext",'
+        ' "moduleResolution": "bundler", "lib": ["ES2022"], "skipLibCheck": true,'
+        ' "noEmit": true}, "files": ["checked.ts"]}\n')
+    result = subprocess.run([os.path.abspath(QV_BIN), "check"], cwd=frameworks,
+                            capture_output=True, text=True, timeout=300)
+    assert (result.returncode, result.stderr) == (0, "")
