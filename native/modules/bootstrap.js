@@ -128,14 +128,20 @@
     }
   }
 
-  globalThis.QV = Object.freeze({
-    version: host.version,
-    args: Object.freeze(host.args),
-    readText: host.readText,
-    writeText: host.writeText,
-    listen,
-    serve,
-  });
+  // serve is not enumerable: the specified members stay the object's keys.
+  globalThis.QV = Object.freeze(
+    Object.defineProperty(
+      {
+        version: host.version,
+        args: Object.freeze(host.args),
+        readText: host.readText,
+        writeText: host.writeText,
+        listen,
+      },
+      "serve",
+      { value: serve },
+    ),
+  );
 
   return {
     // A response (or network error) of the fetch global's request id.
