@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "http/body_pipe.h"
 #include "http/io_runner.h"
 #include "http/request.h"
 #include "http/request_parser.h"
@@ -64,7 +65,7 @@ struct HttpServer::Impl {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId);
+  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId, bool web);
   ~Connection();
 
   void start();
@@ -125,6 +126,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // step when the script had the request, then serves on or closes.
   void finish(std::optional<HttpResponse> response);
   void write(HttpResponse response);
+  // Writes the head of a streamed reply, then its body as the pipe yields it,
+  // in chunks (or, on HTTP/1.0, up to the connection's end).
+  void writeStream(HttpResponse head, std::shared_ptr<BodyPipe> pipe);
+  void pumpStream();
+  // After the last byte of a reply: clean-up, then serve on or close.
+  void onReplyWritten(boost::beast::error_code ec);
   // Writes the head in output_, the body of exchange_->response and tail;
   // the connection then serves on if keepAlive, else closes.
   void send(bool keepAlive, std::string_view tail);
@@ -156,11 +163,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // The reply being written.
     HttpResponse response;
     bool keepAlive = false;
+    std::shared_ptr<BodyPipe> pipe;  // of a streamed reply
+    std::string frame;               // the piece of it being written
+    bool chunked = false;
   };
 
   HttpServer::Impl& server_;
   tcp::socket socket_;
   const int64_t listenerId_;
+  const bool web_;  // requests go to the script as received
   std::list<std::weak_ptr<Connection>>::iterator registration_;
   bool registered_ = false;
 
