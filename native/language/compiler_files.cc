@@ -13,6 +13,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "engine/value.h"
+#include "platform/path_status.h"
 
 namespace qv {
 
@@ -28,8 +29,8 @@ Kind kindOfMode(mode_t mode) {
   return kNothing;
 }
 
-CompilerHost& hostOf(JSContext* ctx) {
-  return *static_cast<CompilerHost*>(JS_GetContextOpaque(ctx));
+CompilerFiles& filesOf(JSContext* ctx) {
+  return *static_cast<CompilerFiles*>(JS_GetContextOpaque(ctx));
 }
 
 // The argument's string conversion; no value when it threw.
@@ -42,7 +43,7 @@ std::optional<std::string> pathArgument(JSContext* ctx, JSValueConst value) {
 JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  Result<std::optional<std::string>> text = hostOf(ctx).read(*path);
+  Result<std::optional<std::string>> text = filesOf(ctx).read(*path);
   if (!text) return throwError(ctx, Error::wrap(*path, text.error()));
   if (!*text) return JS_UNDEFINED;
   return JS_NewStringLen(ctx, (*text)->data(), (*text)->size());
@@ -51,13 +52,13 @@ JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 JSValue jsKind(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  return JS_NewInt32(ctx, hostOf(ctx).kind(*path));
+  return JS_NewInt32(ctx, filesOf(ctx).kind(*path));
 }
 
 JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  Result<std::string> json = hostOf(ctx).entries(*path);
+  Result<std::string> json = filesOf(ctx).entries(*path);
   if (!json) return throwError(ctx, json.error());
   return JS_ParseJSON(ctx, json->data(), json->size(), "<entries>");
 }
@@ -65,13 +66,13 @@ JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 JSValue jsRealpath(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  std::string resolved = hostOf(ctx).realpath(*path);
+  std::string resolved = filesOf(ctx).realpath(*path);
   return JS_NewStringLen(ctx, resolved.data(), resolved.size());
 }
 
 }  // namespace
 
-std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) const {
+std::optional<std::string> CompilerFiles::libraryEntry(const std::string& path) const {
   if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
       path[libraryDir_.size()] != '/') {
     return std::nullopt;
@@ -79,7 +80,7 @@ std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) c
   return path.substr(libraryDir_.size() + 1);
 }
 
-Result<std::optional<std::string>> CompilerHost::read(const std::string& path) const {
+Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) const {
   if (std::optional<std::string> entry = libraryEntry(path)) {
     if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
     return archive_.read(*entry);
@@ -90,7 +91,7 @@ Result<std::optional<std::string>> CompilerHost::read(const std::string& path) c
   return text.error();
 }
 
-int CompilerHost::kind(const std::string& path) const {
+int CompilerFiles::kind(const std::string& path) const {
   if (path == libraryDir_) return kDirectory;
   if (std::optional<std::string> entry = libraryEntry(path)) {
     return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
@@ -100,7 +101,7 @@ int CompilerHost::kind(const std::string& path) const {
   return kindOfMode(status.st_mode);
 }
 
-Result<std::string> CompilerHost::entries(const std::string& path) const {
+Result<std::string> CompilerFiles::entries(const std::string& path) const {
   std::string dir = path;
   nlohmann::ordered_json listing = {{"directories", nlohmann::json::array()},
                                     {"files", nlohmann::json::array()}};
@@ -132,14 +133,12 @@ Result<std::string> CompilerHost::entries(const std::string& path) const {
   return listing.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string CompilerHost::realpath(const std::string& path) const {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return path;
-  return resolved.get();
+std::string CompilerFiles::realpath(const std::string& path) const {
+  Result<std::string> resolved = platform::realPath(path);
+  return resolved ? *resolved : path;
 }
 
-void CompilerHost::bindInto(JSContext* ctx, JSValueConst object) {
+void CompilerFiles::bindInto(JSContext* ctx, JSValueConst object) {
   JS_SetContextOpaque(ctx, this);
   bind(ctx, object, "read", 1, jsRead);
   bind(ctx, object, "kind", 1, jsKind);

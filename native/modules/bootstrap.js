@@ -1,10 +1,10 @@
-// Bootstrap of every engine session: takes the host object away from the
+// Bootstrap of every engine session: takes the bindings object away from the
 // global scope, sets the globals console and QV, and returns the bridge that
-// the HTTP host calls for each request.
+// the HTTP area calls for each request.
 (() => {
   "use strict";
-  const host = globalThis.__qvHost;
-  delete globalThis.__qvHost;
+  const bindings = globalThis.__qvBindings;
+  delete globalThis.__qvBindings;
 
   // Listener id → request handler.
   const routes = new Map();
@@ -32,7 +32,7 @@
     }
   };
 
-  const print = (toError, args) => host.print(toError, args.map(format).join(" "));
+  const print = (toError, args) => bindings.print(toError, args.map(format).join(" "));
 
   globalThis.console = {
     log: (...args) => print(false, args),
@@ -51,13 +51,13 @@
     ) {
       throw new TypeError("Expected a hostname, TCP port and request handler");
     }
-    const server = host.listen(hostname, port);
+    const server = bindings.listen(hostname, port);
     const id = server.id;
     routes.set(id, handler);
     return {
       port: server.port,
       close() {
-        if (routes.delete(id)) host.close(id);
+        if (routes.delete(id)) bindings.close(id);
       },
     };
   };
@@ -69,19 +69,19 @@
   const load = (group) => {
     let exports = groups.get(group);
     if (exports === undefined) {
-      natives ??= host.webNatives();
-      exports = host.loadGlobal(group)(natives, load);
+      natives ??= bindings.webNatives();
+      exports = bindings.loadGlobal(group)(natives, load);
       groups.set(group, exports);
     }
     return exports;
   };
-  host.defineLazyGlobals(load);
+  bindings.defineLazyGlobals(load);
 
   globalThis.QV = Object.freeze({
-    version: host.version,
-    args: Object.freeze(host.args),
-    readText: host.readText,
-    writeText: host.writeText,
+    version: bindings.version,
+    args: Object.freeze(bindings.args),
+    readText: bindings.readText,
+    writeText: bindings.writeText,
     listen,
   });
 
@@ -98,7 +98,7 @@
         }
         const handlerReply = handler(request);
         // A plain reply is read at once when awaiting it could change nothing.
-        if (host.replyAtOnce(id, handlerReply)) return;
+        if (bindings.replyAtOnce(id, handlerReply)) return;
         return this.settle(id, handlerReply);
       } catch (error) {
         return this.fail(id, error);
@@ -109,8 +109,8 @@
     async settle(id, handlerReply) {
       try {
         const result = await handlerReply;
-        if (host.reply(id, result)) return;
-        host.respond(id, JSON.stringify(result));
+        if (bindings.reply(id, result)) return;
+        bindings.respond(id, JSON.stringify(result));
       } catch (error) {
         this.fail(id, error);
       }
@@ -121,7 +121,7 @@
       try {
         console.error(error);
       } finally {
-        host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+        bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
       }
     },
   };
