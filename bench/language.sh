@@ -3,7 +3,9 @@
 #   check:  qv check | tsc --noEmit under node | deno check
 #   format: qv fmt --check | prettier --check | deno fmt --check
 # on the starter project of `qv init` and on the TypeScript sources that the npm
-# package rxjs ships in src/ (about 250 files). Prints median wall times, the
+# package rxjs ships in src/ (about 250 files); and on hostile input: check of
+# one array literal nested 500 deep (which qv refuses), fmt --check of one
+# generated 2 MB file. Prints median wall times, the
 # ratios to qv and each tool's peak memory. rxjs, prettier, bun and deno are
 # installed from npm into the scratch directory; a peer that cannot be
 # installed or started is skipped.
@@ -45,6 +47,14 @@ cat >"$scratch/rxjs/tsconfig.json" <<'JSON'
 JSON
 echo '{}' >"$scratch/rxjs/.prettierrc"
 echo '{}' >"$scratch/starter/.prettierrc"
+rm -rf "$scratch/nested" "$scratch/large" && mkdir -p "$scratch/nested" "$scratch/large"
+sed 's/"src\/\*\*\/\*.ts"/"nested.ts"/' "$scratch/rxjs/tsconfig.json" >"$scratch/nested/tsconfig.json"
+python3 -c 'print("export const a = " + "[" * 500 + "]" * 500 + ";")' >"$scratch/nested/nested.ts"
+python3 -c '
+for i in range(28000):
+    print(f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}")' \
+  >"$scratch/large/large.ts"
+echo '{}' >"$scratch/large/.prettierrc"
 
 results="$scratch/results"
 rm -rf "$results" && mkdir -p "$results"
@@ -69,9 +79,14 @@ for project in starter rxjs; do
     measure "fmt-$project" "$project" deno "'$deno' fmt --check . >/dev/null 2>&1"
   fi
 done
+measure check-nested nested qv "'$qv' check"
+measure check-nested nested tsc "node '$tsc' --noEmit -p ."
+measure fmt-large large qv "'$qv' fmt --check"
+measure fmt-large large prettier "'$prettier' --check --log-level silent ."
 [ -n "$deno" ] || echo "deno unavailable: skipped" >&2
 
-for group in check-starter check-rxjs fmt-starter fmt-rxjs; do
+groups=(check-starter check-rxjs fmt-starter fmt-rxjs check-nested fmt-large)
+for group in "${groups[@]}"; do
   mapfile -t names < <(printf '%s' "${group_names[$group]}")
   mapfile -t commands < <(printf '%s' "${group_commands[$group]}")
   args=()
@@ -86,10 +101,10 @@ for group in check-starter check-rxjs fmt-starter fmt-rxjs; do
     --export-json "$results/$group.json" "${args[@]}" >/dev/null
 done
 
-python3 - "$results" <<'EOF'
+python3 - "$results" "${groups[@]}" <<'EOF'
 import json, os, statistics, sys
 results = sys.argv[1]
-for group in ["check-starter", "check-rxjs", "fmt-starter", "fmt-rxjs"]:
+for group in sys.argv[2:]:
     runs = json.load(open(os.path.join(results, group + ".json")))["results"]
     medians = {r["command"]: statistics.median(r["times"]) for r in runs}
     qv = medians["qv"]
