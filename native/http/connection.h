@@ -1,67 +1,22 @@
-// One client connection of the HTTP server and the server state that all of
-// them share. Internal to the server.
+// One client connection of the HTTP server. Internal to the server.
 #pragma once
 
-#include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <list>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "http/body_pipe.h"
-#include "http/io_runner.h"
 #include "http/request.h"
 #include "http/request_parser.h"
 #include "http/response.h"
 #include "http/server.h"
+#include "http/server_impl.h"
 
 namespace qv {
-
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-
-class Connection;
-
-struct HttpServer::Impl {
-  Impl(ServeSession& session, ServeLimits limits);
-
-  // The executor of a new connection or listener.
-  net::any_io_executor executor() { return runner.context().get_executor(); }
-
-  // Remembers a live connection so that stop() can reach it; false once the
-  // server is stopping.
-  bool track(const std::shared_ptr<Connection>& connection,
-             std::list<std::weak_ptr<Connection>>::iterator& where);
-  void untrack(std::list<std::weak_ptr<Connection>>::iterator where);
-  // Hands the clean-up of a finished request to the engine thread. Requests
-  // that finish while a clean-up step waits share that step.
-  void cleanUp(int64_t requestId);
-  // Offers a step to the engine thread. Unless the engine thread runs the I/O
-  // itself, it is woken once the handlers that are ready have run, so that a
-  // burst of requests costs it one wake-up.
-  EventQueue::OfferHandle offer(EventQueue::Step step, EventQueue::Completion completion);
-
-  ServeSession& session;
-  const ServeLimits limits;
-  std::atomic<bool> stopped{false};
-  std::atomic<bool> wakePosted{false};
-
-  std::mutex mutex;
-  bool ending = false;
-  std::list<std::weak_ptr<Connection>> connections;
-
-  std::mutex cleanUpMutex;
-  std::vector<int64_t> finishedRequests;
-  bool cleanUpOffered = false;
-
-  // Last, so that handlers it still holds, and the connections they keep,
-  // are destroyed while the members above exist.
-  IoRunner runner;
-};
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:

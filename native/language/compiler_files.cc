@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "engine/value.h"
 #include "language/service_names.h"
+#include "platform/path_status.h"
 
 namespace qv {
 
@@ -36,8 +37,8 @@ Kind kindOfMode(mode_t mode) {
   return kNothing;
 }
 
-CompilerHost& hostOf(JSContext* ctx) {
-  return *static_cast<CompilerHost*>(JS_GetContextOpaque(ctx));
+CompilerFiles& filesOf(JSContext* ctx) {
+  return *static_cast<CompilerFiles*>(JS_GetContextOpaque(ctx));
 }
 
 // The path that the argument, a service name, stands for; no value when its
@@ -61,7 +62,7 @@ JSValue newNamed(JSContext* ctx, const std::string& path) {
 JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  Result<std::optional<std::string>> text = hostOf(ctx).read(*path);
+  Result<std::optional<std::string>> text = filesOf(ctx).read(*path);
   if (!text) return throwNamed(ctx, Error::wrap(*path, text.error()));
   if (!*text) return JS_UNDEFINED;
   // Bytes that are not UTF-8 read as U+FFFD, never as lone surrogates.
@@ -72,13 +73,13 @@ JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 JSValue jsKind(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  return JS_NewInt32(ctx, hostOf(ctx).kind(*path));
+  return JS_NewInt32(ctx, filesOf(ctx).kind(*path));
 }
 
 JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  Result<std::string> json = hostOf(ctx).entries(*path);
+  Result<std::string> json = filesOf(ctx).entries(*path);
   if (!json) return throwNamed(ctx, json.error());
   return JS_ParseJSON(ctx, json->data(), json->size(), "<entries>");
 }
@@ -86,12 +87,12 @@ JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 JSValue jsRealpath(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  return newNamed(ctx, hostOf(ctx).realpath(*path));
+  return newNamed(ctx, filesOf(ctx).realpath(*path));
 }
 
 }  // namespace
 
-std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) const {
+std::optional<std::string> CompilerFiles::libraryEntry(const std::string& path) const {
   if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
       path[libraryDir_.size()] != '/') {
     return std::nullopt;
@@ -99,7 +100,7 @@ std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) c
   return path.substr(libraryDir_.size() + 1);
 }
 
-Result<std::optional<std::string>> CompilerHost::read(const std::string& path) const {
+Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) const {
   if (std::optional<std::string> entry = libraryEntry(path)) {
     if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
     return archive_.read(*entry);
@@ -117,7 +118,7 @@ Result<std::optional<std::string>> CompilerHost::read(const std::string& path) c
   return std::optional<std::string>(std::move(*text));
 }
 
-int CompilerHost::kind(const std::string& path) const {
+int CompilerFiles::kind(const std::string& path) const {
   if (path == libraryDir_) return kDirectory;
   if (std::optional<std::string> entry = libraryEntry(path)) {
     return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
@@ -127,7 +128,7 @@ int CompilerHost::kind(const std::string& path) const {
   return kindOfMode(status.st_mode);
 }
 
-Result<std::string> CompilerHost::entries(const std::string& path) const {
+Result<std::string> CompilerFiles::entries(const std::string& path) const {
   std::string dir = path;
   nlohmann::ordered_json listing = {{"directories", nlohmann::json::array()},
                                     {"files", nlohmann::json::array()}};
@@ -159,14 +160,12 @@ Result<std::string> CompilerHost::entries(const std::string& path) const {
   return listing.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string CompilerHost::realpath(const std::string& path) const {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return path;
-  return resolved.get();
+std::string CompilerFiles::realpath(const std::string& path) const {
+  Result<std::string> resolved = platform::realPath(path);
+  return resolved ? *resolved : path;
 }
 
-void CompilerHost::bindInto(JSContext* ctx, JSValueConst object) {
+void CompilerFiles::bindInto(JSContext* ctx, JSValueConst object) {
   JS_SetContextOpaque(ctx, this);
   bind(ctx, object, "read", 1, jsRead);
   bind(ctx, object, "kind", 1, jsKind);

@@ -1,5 +1,5 @@
-// The host functions through which the service script reaches files: read,
-// kind, entries and realpath. Paths under the library directory are answered
+// The files that the compiler service sees, through four host functions:
+// read, kind, entries and realpath. Paths under the library directory are answered
 // from the library archive and the runtime declarations, never from the disk.
 // The functions bound into the engine take and give service names (see
 // service_names.h); the methods take real paths.
@@ -16,9 +16,10 @@
 
 namespace qv {
 
-class CompilerHost {
+class CompilerFiles {
  public:
-  CompilerHost(std::string libraryDir, const LibraryArchive& archive, std::string_view declarations)
+  CompilerFiles(std::string libraryDir, const LibraryArchive& archive,
+                std::string_view declarations)
       : libraryDir_(std::move(libraryDir)), archive_(archive), declarations_(declarations) {}
 
   // The text of a file; no value when it does not exist.
@@ -31,7 +32,7 @@ class CompilerHost {
   // The real path with links resolved, or path itself when that fails.
   std::string realpath(const std::string& path) const;
 
-  // Sets the context's opaque to this host and adds the four functions to object.
+  // Sets the context's opaque to these files and adds the four functions to object.
   void bindInto(JSContext* ctx, JSValueConst object);
 
  private:

@@ -1,10 +1,10 @@
-// Bootstrap of every engine session: takes the host object away from the
+// Bootstrap of every engine session: takes the bindings object away from the
 // global scope, sets the globals console and QV, and returns the bridge that
-// the HTTP host calls for each request.
+// the HTTP area calls for each request.
 (() => {
   "use strict";
-  const host = globalThis.__qvHost;
-  delete globalThis.__qvHost;
+  const bindings = globalThis.__qvBindings;
+  delete globalThis.__qvBindings;
 
   // Listener id → request handler of QV.listen; of QV.serve, → {handler,
   // hostname, port}.
@@ -43,7 +43,7 @@
     }
   };
 
-  const print = (toError, args) => host.print(toError, args.map(format).join(" "));
+  const print = (toError, args) => bindings.print(toError, args.map(format).join(" "));
 
   globalThis.console = {
     log: (...args) => print(false, args),
@@ -62,13 +62,13 @@
     ) {
       throw new TypeError("Expected a hostname, TCP port and request handler");
     }
-    const server = host.listen(hostname, port, table === webRoutes);
+    const server = bindings.listen(hostname, port, table === webRoutes);
     const id = server.id;
     table.set(id, table === routes ? handler : { handler, hostname, port: server.port });
     return {
       port: server.port,
       close() {
-        if (table.delete(id)) host.close(id);
+        if (table.delete(id)) bindings.close(id);
       },
     };
   };
@@ -94,14 +94,14 @@
   const load = (group) => {
     let exports = groups.get(group);
     if (exports === undefined) {
-      natives ??= host.webNatives();
-      exports = host.loadGlobal(group)(natives, load);
+      natives ??= bindings.webNatives();
+      exports = bindings.loadGlobal(group)(natives, load);
       groups.set(group, exports);
       if (group === "fetch") ResponseClass = exports.Response;
     }
     return exports;
   };
-  host.defineLazyGlobals(load);
+  bindings.defineLazyGlobals(load);
 
   // The Node built-ins: each is made from its embedded script on first
   // require, through the hidden function that bundles call; process, Buffer
@@ -125,7 +125,7 @@
     _stream_writable: ["stream", "Writable"],
   };
   let nodeNatives;
-  const webNatives = () => (natives ??= host.webNatives());
+  const webNatives = () => (natives ??= bindings.webNatives());
   const requireNode = (name) => {
     if (name.startsWith("node:")) name = name.slice(5);
     const member = nodeMembers[name];
@@ -135,14 +135,14 @@
     }
     let exports = nodeModules.get(name);
     if (exports === undefined) {
-      nodeNatives ??= host.nodeNatives();
-      exports = host.loadNode(name.replace("/", "_"))(nodeNatives, requireNode, webNatives);
+      nodeNatives ??= bindings.nodeNatives();
+      exports = bindings.loadNode(name.replace("/", "_"))(nodeNatives, requireNode, webNatives);
       nodeModules.set(name, exports);
     }
     return exports;
   };
   Object.defineProperty(globalThis, Symbol.for("qv.node"), { value: requireNode });
-  host.defineLazyNodeGlobals((group) => (group === "process" ? { process: requireNode("process") } : group === "global" ? { global: globalThis } : requireNode(group)));
+  bindings.defineLazyNodeGlobals((group) => (group === "process" ? { process: requireNode("process") } : group === "global" ? { global: globalThis } : requireNode(group)));
 
   // The scripts of the test API ("testing/suite", "testing/expect", ...),
   // through which the module "qv:test" loads them.
@@ -150,7 +150,7 @@
   loadTesting.loaded = (name) => groups.has("testing/" + name);
   Object.defineProperty(globalThis, Symbol.for("qv.testing"), { value: loadTesting });
   // In a test run, the test API is global as well, made on first use.
-  if (host.testRun) {
+  if (bindings.testRun) {
     const testGlobals = {
       suite: ["describe", "it", "test", "beforeAll", "afterAll", "beforeEach", "afterEach"],
       expect: ["expect"],
@@ -173,10 +173,10 @@
   globalThis.QV = Object.freeze(
     Object.defineProperty(
       {
-        version: host.version,
-        args: Object.freeze(host.args),
-        readText: host.readText,
-        writeText: host.writeText,
+        version: bindings.version,
+        args: Object.freeze(bindings.args),
+        readText: bindings.readText,
+        writeText: bindings.writeText,
         listen,
       },
       "serve",
@@ -199,7 +199,7 @@
         const handlerReply = handler(request);
         // A plain reply is read at once when awaiting it could change nothing.
         const isResponse = ResponseClass !== null && handlerReply instanceof ResponseClass;
-        if (!isResponse && host.replyAtOnce(id, handlerReply)) return;
+        if (!isResponse && bindings.replyAtOnce(id, handlerReply)) return;
         return this.settle(id, handlerReply);
       } catch (error) {
         return this.fail(id, error);
@@ -211,8 +211,8 @@
       try {
         const result = await handlerReply;
         if (ResponseClass !== null && result instanceof ResponseClass) return await this.sendResponse(id, result, false);
-        if (host.reply(id, result)) return;
-        host.respond(id, JSON.stringify(result));
+        if (bindings.reply(id, result)) return;
+        bindings.respond(id, JSON.stringify(result));
       } catch (error) {
         this.fail(id, error);
       }
@@ -248,7 +248,7 @@
       if (stream === null || head) {
         stream?.cancel();
         webRequests.delete(id);
-        host.webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
+        bindings.webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
         return;
       }
       // The body goes out as the stream yields it, no faster than the
@@ -256,22 +256,22 @@
       const reader = stream.getReader();
       const entry = { reader, drained: null };
       replyStreams.set(id, entry);
-      host.webReply(id, status, headerLines, null);
+      bindings.webReply(id, status, headerLines, null);
       try {
         for (;;) {
           const { done, value } = await reader.read();
           if (done || !replyStreams.has(id)) break;
           if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
-          const state = host.streamPush(id, value);
+          const state = bindings.streamPush(id, value);
           if (state < 0) break;
           if (state === 0) await new Promise((resolve) => (entry.drained = resolve));
         }
         replyStreams.delete(id);
         webRequests.delete(id);
-        host.streamEnd(id, false);
+        bindings.streamEnd(id, false);
       } catch (error) {
         replyStreams.delete(id);
-        host.streamEnd(id, true);
+        bindings.streamEnd(id, true);
         reader.cancel(error).catch(() => {});
         console.error(error);
       }
@@ -304,7 +304,7 @@
       try {
         console.error(error);
       } finally {
-        host.respond(id, '{"status":500,"body":"Internal Server Error"}');
+        bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
       }
     },
   };
