@@ -185,9 +185,13 @@
   );
 
   return {
-    // A response (or network error) of the fetch global's request id.
+    // The response (its headers) or network error of the fetch global's request id.
     fetchSettled(id, response) {
       load("fetch").settle(id, response);
+    },
+    // A part of the body of fetch request id's response.
+    fetchBody(id, bytes, paused, end, error) {
+      load("fetch").receiveBody(id, bytes, paused, end, error);
     },
     dispatch(server, id, request) {
       try {

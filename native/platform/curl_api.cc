@@ -14,6 +14,7 @@ MaybeError fill(const DynamicLibrary& lib, CurlApi& api) {
                          lib.resolve("curl_easy_getinfo", api.easy_getinfo),
                          lib.resolve("curl_easy_perform", api.easy_perform),
                          lib.resolve("curl_easy_strerror", api.easy_strerror),
+                         lib.resolve("curl_easy_pause", api.easy_pause),
                          lib.resolve("curl_url", api.url),
                          lib.resolve("curl_url_cleanup", api.url_cleanup),
                          lib.resolve("curl_url_set", api.url_set),

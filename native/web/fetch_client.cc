@@ -72,8 +72,10 @@ constexpr const char* kOutOfMemory = "out of memory while reading the response";
 }  // namespace
 
 struct FetchClient::Transfer {
-  Transfer(int64_t id, FetchRequest request) : id(id), request(std::move(request)) {}
+  Transfer(FetchClient& client, int64_t id, FetchRequest request)
+      : client(client), id(id), request(std::move(request)) {}
 
+  FetchClient& client;
   int64_t id;
   FetchRequest request;
   int redirects = 0;
@@ -83,13 +85,25 @@ struct FetchClient::Transfer {
   FetchResponse response;
   // Why a callback stopped the transfer, if one did.
   const char* stopped = nullptr;
+  // Set once the final response's headers went to the engine thread: its
+  // body follows in parts (the body of a redirect that is followed is dropped).
+  bool streaming = false;
+  ByteBuffer pending;     // body bytes not yet handed over
+  size_t handedOver = 0;  // bytes handed over since the script last read
+  bool paused = false;
+  bool pauseReported = false;
 
   // libcurl's callbacks: an exception must not pass through libcurl, so a
   // failure stops the transfer instead (a count other than the one given).
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     try {
-      transfer->addHeaderLine(trimSpace(std::string_view(data, size * count)));
+      std::string_view line = trimSpace(std::string_view(data, size * count));
+      if (line.empty()) {
+        transfer->headersEnded();
+      } else {
+        transfer->addHeaderLine(line);
+      }
     } catch (const std::bad_alloc&) {
       transfer->stopped = kOutOfMemory;
       return 0;
@@ -99,16 +113,33 @@ struct FetchClient::Transfer {
 
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    ByteBuffer& body = transfer->response.body;
-    if (size * count > kResponseBodyLimit - body.size()) {
-      transfer->stopped = kBodyTooLarge;
-      return 0;
+    if (!transfer->streaming) return size * count;
+    ByteBuffer& body = transfer->pending;
+    if (transfer->handedOver + body.size() >= kBodyWindow) {
+      transfer->paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // libcurl offers these bytes again on resume
     }
     if (!body.append(data, size * count)) {
       transfer->stopped = kOutOfMemory;
       return 0;
     }
     return size * count;
+  }
+
+  // The blank line after a response's headers: a final response, unless it is
+  // a redirect that is followed, goes to the engine thread now.
+  void headersEnded() {
+    long status = 0;
+    client.curl_.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) return;
+    bool hasLocation =
+        std::any_of(response.headers.begin(), response.headers.end(),
+                    [](const auto& h) { return asciiLowered(h.first) == "location"; });
+    if (isRedirect(status) && hasLocation && request.redirect != "manual") return;
+    streaming = true;
+    response.status = status;
+    client.respond(id, std::move(response));
+    response = FetchResponse();
   }
 
   void addHeaderLine(std::string_view line) {
@@ -125,19 +156,23 @@ struct FetchClient::Transfer {
   }
 };
 
-Result<std::unique_ptr<FetchClient>> FetchClient::start(EventQueue& events, Deliver deliver) {
+Result<std::unique_ptr<FetchClient>> FetchClient::start(EventQueue& events, Deliver deliver,
+                                                        DeliverBody deliverBody) {
   Result<const CurlApi*> curl = curlApi();
   if (!curl) return curl.error();
-  std::unique_ptr<FetchClient> client(new FetchClient(**curl, events, std::move(deliver)));
+  std::unique_ptr<FetchClient> client(
+      new FetchClient(**curl, events, std::move(deliver), std::move(deliverBody)));
   if (!client->multi_) return Error("cannot create a libcurl multi handle");
   client->thread_ = std::thread([raw = client.get()] { raw->run(); });
   return client;
 }
 
-FetchClient::FetchClient(const CurlApi& curl, EventQueue& events, Deliver deliver)
+FetchClient::FetchClient(const CurlApi& curl, EventQueue& events, Deliver deliver,
+                         DeliverBody deliverBody)
     : curl_(curl),
       events_(events),
       deliver_(std::move(deliver)),
+      deliverBody_(std::move(deliverBody)),
       caFile_(environment("SSL_CERT_FILE")),
       caPath_(environment("SSL_CERT_DIR")),
       multi_(curl.multi_init()) {}
@@ -164,6 +199,7 @@ void FetchClient::submit(int64_t id, FetchRequest request) {
 }
 
 void FetchClient::abort(int64_t id) {
+  paused_.erase(id);
   if (!inFlight_.erase(id)) return;
   {
     std::lock_guard lock(mutex_);
@@ -172,27 +208,55 @@ void FetchClient::abort(int64_t id) {
   curl_.multi_wakeup(multi_);
 }
 
+void FetchClient::resume(int64_t id) {
+  if (!paused_.erase(id)) return;
+  {
+    std::lock_guard lock(mutex_);
+    resumed_.push_back(id);
+  }
+  curl_.multi_wakeup(multi_);
+}
+
+void FetchClient::drop(std::vector<std::unique_ptr<Transfer>>::iterator transfer) {
+  curl_.multi_remove_handle(multi_, (*transfer)->easy);
+  curl_.easy_cleanup((*transfer)->easy);
+  curl_.slist_free_all((*transfer)->headerLines);
+  transfers_.erase(transfer);
+}
+
 void FetchClient::run() {
   for (;;) {
     std::deque<std::pair<int64_t, FetchRequest>> submitted;
     std::vector<int64_t> aborted;
+    std::vector<int64_t> resumed;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
       submitted.swap(submitted_);
       aborted.swap(aborted_);
+      resumed.swap(resumed_);
     }
     for (auto& [id, request] : submitted) {
-      begin(std::make_unique<Transfer>(id, std::move(request)));
+      begin(std::make_unique<Transfer>(*this, id, std::move(request)));
     }
+    auto find = [this](int64_t id) {
+      return std::find_if(transfers_.begin(), transfers_.end(),
+                          [id](const auto& transfer) { return transfer->id == id; });
+    };
     for (int64_t id : aborted) {
-      auto it = std::find_if(transfers_.begin(), transfers_.end(),
-                             [id](const auto& transfer) { return transfer->id == id; });
+      // Removing the handle closes a connection whose body is half read.
+      if (auto it = find(id); it != transfers_.end()) drop(it);
+    }
+    for (int64_t id : resumed) {
+      auto it = find(id);
       if (it == transfers_.end()) continue;
-      curl_.multi_remove_handle(multi_, (*it)->easy);
-      curl_.easy_cleanup((*it)->easy);
-      curl_.slist_free_all((*it)->headerLines);
-      transfers_.erase(it);
+      Transfer& transfer = **it;
+      transfer.handedOver = 0;
+      transfer.pauseReported = false;
+      if (transfer.paused) {
+        transfer.paused = false;
+        curl_.easy_pause(transfer.easy, CURLPAUSE_CONT);
+      }
     }
     int running = 0;
     curl_.multi_perform(multi_, &running);
@@ -205,16 +269,17 @@ void FetchClient::run() {
       curl_.easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
       finish(transfer, code);
     }
+    for (auto& transfer : transfers_) {
+      if (transfer->streaming &&
+          (transfer->pending.size() > 0 || (transfer->paused && !transfer->pauseReported))) {
+        flush(*transfer, false, "");
+      }
+    }
     // The responses of this round were offered quietly: one wake-up for all.
     events_.wake();
     curl_.multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
   }
-  for (auto& transfer : transfers_) {
-    curl_.multi_remove_handle(multi_, transfer->easy);
-    curl_.easy_cleanup(transfer->easy);
-    curl_.slist_free_all(transfer->headerLines);
-  }
-  transfers_.clear();
+  while (!transfers_.empty()) drop(transfers_.end() - 1);
 }
 
 void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
@@ -226,6 +291,7 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   const FetchRequest& request = transfer->request;
   transfer->easy = easy;
   transfer->response = FetchResponse();
+  transfer->streaming = false;
   transfer->response.url = request.url;
   transfer->response.redirected = transfer->redirects > 0;
   bool acceptEncoding = false;
@@ -303,11 +369,13 @@ void FetchClient::finish(Transfer* transfer, int code) {
   done->easy = nullptr;
   done->headerLines = nullptr;
 
+  if (done->streaming) return flush(*done, true, failure);
   if (!failure.empty()) return respond(done->id, networkError(failure));
   done->response.status = status;
   FetchRequest& request = done->request;
   if (next.empty() || request.redirect == "manual") {
-    return respond(done->id, std::move(done->response));
+    respond(done->id, std::move(done->response));
+    return flush(*done, true, "");
   }
   if (request.redirect == "error") {
     return respond(done->id, networkError("unexpected redirect"));
@@ -337,11 +405,42 @@ void FetchClient::finish(Transfer* transfer, int code) {
   begin(std::move(done));
 }
 
+// Hands the pending bytes over; a paused transfer says so once.
+void FetchClient::flush(Transfer& transfer, bool end, std::string error) {
+  BodyPart part;
+  part.bytes = std::move(transfer.pending);
+  transfer.pending = ByteBuffer();
+  transfer.handedOver += part.bytes.size();
+  part.paused = transfer.paused && !end;
+  transfer.pauseReported = part.paused;
+  part.end = end;
+  part.error = std::move(error);
+  respondBody(transfer.id, std::move(part));
+}
+
 void FetchClient::respond(int64_t id, FetchResponse response) {
-  // Shared, as a step must be copyable; the body is never copied.
+  // Shared, as a step must be copyable.
   events_.offerQuietly(
       [this, id, response = std::make_shared<FetchResponse>(std::move(response))] {
-        if (inFlight_.erase(id)) deliver_(id, std::move(*response));
+        if (!inFlight_.contains(id)) return;
+        if (!response->error.empty()) inFlight_.erase(id);
+        deliver_(id, std::move(*response));
+      },
+      [](bool) {});
+}
+
+void FetchClient::respondBody(int64_t id, BodyPart part) {
+  // Shared, as a step must be copyable; the bytes are never copied.
+  events_.offerQuietly(
+      [this, id, part = std::make_shared<BodyPart>(std::move(part))] {
+        if (!inFlight_.contains(id)) return;
+        if (part->end) {
+          inFlight_.erase(id);
+          paused_.erase(id);
+        } else if (part->paused) {
+          paused_.insert(id);
+        }
+        deliverBody_(id, std::move(*part));
       },
       [](bool) {});
 }

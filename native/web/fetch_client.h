@@ -38,27 +38,42 @@ struct FetchRequest {
   std::string redirect;  // "follow", "manual" or "error"
 };
 
-// The most bytes of a response body that a fetch reads: bodies are read whole
-// before the response is handed over.
+// The most bytes of a response body that a whole-body read takes, and of a
+// body whose announced length a fetch accepts.
 constexpr size_t kResponseBodyLimit = size_t(1) << 30;
+
+// The most body bytes handed to the engine thread before the script asks for
+// more: the transfer pauses there.
+constexpr size_t kBodyWindow = size_t(256) << 10;
 
 struct FetchResponse {
   long status = 0;
   std::string statusText;
   HeaderList headers;
-  ByteBuffer body;
   std::string url;  // of the last request, after redirects
   bool redirected = false;
   std::string error;  // when not empty: a network error, the rest is unset
 };
 
+// A part of a response body. The last part has `end` set, or `error` for a
+// transfer that failed after its headers.
+struct BodyPart {
+  ByteBuffer bytes;
+  bool paused = false;  // the transfer waits for resume()
+  bool end = false;
+  std::string error;
+};
+
 class FetchClient {
  public:
-  // Runs on the engine thread with each finished request's response.
+  // Run on the engine thread: with each request's response (its headers), or
+  // network error, then with the parts of its body.
   using Deliver = std::function<void(int64_t id, FetchResponse response)>;
+  using DeliverBody = std::function<void(int64_t id, BodyPart part)>;
 
   // Loads libcurl and starts the transfer thread.
-  static Result<std::unique_ptr<FetchClient>> start(EventQueue& events, Deliver deliver);
+  static Result<std::unique_ptr<FetchClient>> start(EventQueue& events, Deliver deliver,
+                                                    DeliverBody deliverBody);
 
   FetchClient(const FetchClient&) = delete;
   FetchClient& operator=(const FetchClient&) = delete;
@@ -67,29 +82,40 @@ class FetchClient {
 
   // Engine thread only.
   void submit(int64_t id, FetchRequest request);
+  // Stops a transfer, before or during its body.
   void abort(int64_t id);
-  bool busy() const { return !inFlight_.empty(); }
+  // Lets a paused body flow again: the script has read what it was given.
+  void resume(int64_t id);
+  // A transfer keeps the loop alive unless it waits, paused, for a script to
+  // read its body: an unread body does not keep the program running.
+  bool busy() const { return inFlight_.size() > paused_.size(); }
 
  private:
   struct Transfer;
 
-  FetchClient(const CurlApi& curl, EventQueue& events, Deliver deliver);
+  FetchClient(const CurlApi& curl, EventQueue& events, Deliver deliver, DeliverBody deliverBody);
   void run();
   void begin(std::unique_ptr<Transfer> transfer);
   void finish(Transfer* transfer, int code);
+  void flush(Transfer& transfer, bool end, std::string error);
   void respond(int64_t id, FetchResponse response);
+  void respondBody(int64_t id, BodyPart part);
+  void drop(std::vector<std::unique_ptr<Transfer>>::iterator transfer);
 
   const CurlApi& curl_;
   EventQueue& events_;
   Deliver deliver_;
+  DeliverBody deliverBody_;
   const std::string caFile_;
   const std::string caPath_;
   void* multi_;  // CURLM*, used by the transfer thread (and curl_multi_wakeup)
   std::unordered_set<int64_t> inFlight_;  // engine thread only
+  std::unordered_set<int64_t> paused_;    // engine thread only
 
-  std::mutex mutex_;  // guards the three fields below
+  std::mutex mutex_;  // guards the four fields below
   std::deque<std::pair<int64_t, FetchRequest>> submitted_;
   std::vector<int64_t> aborted_;
+  std::vector<int64_t> resumed_;
   bool stopping_ = false;
 
   std::vector<std::unique_ptr<Transfer>> transfers_;  // transfer thread only

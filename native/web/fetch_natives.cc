@@ -1,9 +1,12 @@
 // The host side of the fetch global: requests go to the session's fetch
 // client; each response comes back through the bootstrap's bridge
-// (fetchSettled), which hands it to the fetch script.
+// (fetchSettled) when its headers arrive, and its body in parts after it
+// (fetchBody), which the fetch script turns into the body stream.
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/activity.h"
 #include "engine/session_record.h"
@@ -34,22 +37,10 @@ void* reallocBody(JSRuntime*, void*, void* bytes, size_t size) {
   return std::realloc(bytes, size);
 }
 
-// {status, statusText, headers: [name, value, ...], body: ArrayBuffer, url,
-// redirected}, or {error} for a network error. The body's bytes become the
-// ArrayBuffer's own, without a copy.
-JSValue responseObject(JSContext* ctx, FetchResponse& response) {
+// {status, statusText, headers: [name, value, ...], url, redirected}, or
+// {error} for a network error.
+JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
   JSValue object = JS_NewObject(ctx);
-  JSValue body = JS_UNDEFINED;
-  if (response.error.empty()) {
-    size_t size = response.body.size();
-    uint8_t* bytes = response.body.release();
-    body = JS_NewArrayBuffer(ctx, bytes, size, 0, reallocBody, nullptr, false);
-    if (JS_IsException(body)) {
-      std::free(bytes);
-      JsValue(ctx, JS_GetException(ctx));
-      response.error = "out of memory while reading the response";
-    }
-  }
   if (!response.error.empty()) {
     JS_SetPropertyStr(ctx, object, "error",
                       JS_NewStringLen(ctx, response.error.data(), response.error.size()));
@@ -58,7 +49,6 @@ JSValue responseObject(JSContext* ctx, FetchResponse& response) {
   JS_SetPropertyStr(ctx, object, "status", JS_NewInt32(ctx, static_cast<int32_t>(response.status)));
   JS_SetPropertyStr(ctx, object, "statusText", byteString(ctx, response.statusText));
   JS_SetPropertyStr(ctx, object, "headers", headerArray(ctx, response.headers));
-  JS_SetPropertyStr(ctx, object, "body", body);
   JS_SetPropertyStr(ctx, object, "url",
                     JS_NewStringLen(ctx, response.url.data(), response.url.size()));
   JS_SetPropertyStr(ctx, object, "redirected", JS_NewBool(ctx, response.redirected));
@@ -75,16 +65,49 @@ class FetchActivity : public Activity {
   std::unique_ptr<FetchClient> client;
 };
 
-// Engine thread: passes a response to bridge.fetchSettled(id, response).
-void settle(SessionRecord& record, int64_t id, FetchResponse& response) {
+// Engine thread: calls bridge[name](id, ...args).
+void callBridge(SessionRecord& record, const char* name, int64_t id,
+                std::initializer_list<JSValueConst> rest) {
   JSContext* ctx = record.ctx;
   JsValue idValue(ctx, JS_NewInt64(ctx, id));
-  JsValue object(ctx, responseObject(ctx, response));
-  JsValue method(ctx, JS_GetPropertyStr(ctx, record.bridge, "fetchSettled"));
-  JSValueConst args[] = {idValue.get(), object.get()};
+  std::vector<JSValueConst> args{idValue.get()};
+  args.insert(args.end(), rest.begin(), rest.end());
+  JsValue method(ctx, JS_GetPropertyStr(ctx, record.bridge, name));
   JsValue result(ctx, method.isException() ? JS_EXCEPTION
-                                           : JS_Call(ctx, method.get(), record.bridge, 2, args));
+                                           : JS_Call(ctx, method.get(), record.bridge,
+                                                     static_cast<int>(args.size()), args.data()));
   if (result.isException() && !record.fatalError()) record.fail(jsError(ctx));
+}
+
+void settle(SessionRecord& record, int64_t id, const FetchResponse& response) {
+  JsValue object(record.ctx, responseObject(record.ctx, response));
+  callBridge(record, "fetchSettled", id, {object.get()});
+}
+
+// bridge.fetchBody(id, bytes (an ArrayBuffer, or null), paused, end, error
+// (a string, or undefined)). The bytes become the ArrayBuffer's own, without
+// a copy; when memory cannot hold them, the body fails and its transfer stops.
+void settleBody(SessionRecord& record, FetchClient& client, int64_t id, BodyPart& part) {
+  JSContext* ctx = record.ctx;
+  JsValue bytes(ctx, JS_NULL);
+  if (part.bytes.size() > 0) {
+    size_t size = part.bytes.size();
+    uint8_t* block = part.bytes.release();
+    bytes = JsValue(ctx, JS_NewArrayBuffer(ctx, block, size, 0, reallocBody, nullptr, false));
+    if (bytes.isException()) {
+      std::free(block);
+      JsValue(ctx, JS_GetException(ctx));
+      bytes = JsValue(ctx, JS_NULL);
+      client.abort(id);
+      part.end = true;
+      part.error = "out of memory while reading the response";
+    }
+  }
+  JsValue error(ctx, part.error.empty()
+                         ? JS_UNDEFINED
+                         : JS_NewStringLen(ctx, part.error.data(), part.error.size()));
+  callBridge(record, "fetchBody", id,
+             {bytes.get(), JS_NewBool(ctx, part.paused), JS_NewBool(ctx, part.end), error.get()});
 }
 
 // fetchStart(method, url, [name, value, ...], body (a Uint8Array or null),
@@ -115,9 +138,12 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   auto* fetches = record.find<FetchActivity>();
   if (!fetches) fetches = &record.add(std::make_unique<FetchActivity>());
   if (!fetches->client) {
-    auto client = FetchClient::start(record.events, [&record](int64_t id, FetchResponse response) {
-      settle(record, id, response);
-    });
+    auto client = FetchClient::start(
+        record.events,
+        [&record](int64_t id, FetchResponse response) { settle(record, id, response); },
+        [&record, fetches](int64_t id, BodyPart part) {
+          settleBody(record, *fetches->client, id, part);
+        });
     if (!client) return throwError(ctx, client.error());
     fetches->client = std::move(*client);
   }
@@ -126,7 +152,16 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_NewInt64(ctx, id);
 }
 
-// fetchAbort(id): drops a request in flight; its response never arrives.
+// fetchResume(id): the script has read a paused body's parts; more may come.
+JSValue fetchResume(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto* fetches = SessionRecord::of(ctx).find<FetchActivity>();
+  if (fetches && fetches->client) fetches->client->resume(id);
+  return JS_UNDEFINED;
+}
+
+// fetchAbort(id): stops a request in flight; no more of it arrives.
 JSValue fetchAbort(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int64_t id = 0;
   if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
@@ -140,6 +175,7 @@ JSValue fetchAbort(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 void bindFetch(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "fetchStart", 5, fetchStart);
   bind(ctx, natives, "fetchAbort", 1, fetchAbort);
+  bind(ctx, natives, "fetchResume", 1, fetchResume);
 }
 
 }  // namespace qv::web

@@ -1,10 +1,12 @@
 // The fetch, Headers, Request and Response globals, after the Fetch Standard
 // with the reading that server-side runtimes share: no forbidden header
-// names, no CORS, no cookies, no cache. Bodies are whole byte buffers, not
-// streams. The host makes the requests (libcurl, on a thread of its own).
+// names, no CORS, no cookies, no cache. A fetched response's body is a
+// stream fed by the host as the bytes arrive; the host makes the requests
+// (libcurl, on a thread of its own) and pauses a transfer whose stream is
+// full until the script reads.
 ((natives, load) => {
   "use strict";
-  const { fetchStart, fetchAbort, utf8Encode, utf8Decode } = natives;
+  const { fetchStart, fetchAbort, fetchResume, utf8Encode, utf8Decode } = natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
   const { AbortSignal, addAbortAlgorithm, detachSignal } = load("events");
   const { URL, URLSearchParams } = load("url");
@@ -217,16 +219,23 @@
     return joined;
   };
 
-  // Every byte of a stream of Uint8Arrays.
-  const readAll = async (stream) => {
+  const fetchFailed = (why) => new TypeError("fetch failed", { cause: new Error(why) });
+  const bodyLimit = 2 ** 30;
+  const tooLarge = "the response body is larger than 1 GiB, the most that fetch reads whole";
+  const outOfMemory = "out of memory while reading the response";
+
+  // Every byte of a stream of Uint8Arrays, at most limit of them.
+  const readAll = async (stream, limit = Infinity) => {
     const reader = stream.getReader();
     const chunks = [];
     let length = 0;
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      if (!(value instanceof Uint8Array)) {
-        const error = new TypeError("A body stream chunk is not a Uint8Array");
+      let error = null;
+      if (!(value instanceof Uint8Array)) error = new TypeError("A body stream chunk is not a Uint8Array");
+      else if (value.length > limit - length) error = fetchFailed(tooLarge);
+      if (error !== null) {
         await reader.cancel(error);
         throw error;
       }
@@ -245,7 +254,16 @@
     if (body.stream !== null) {
       if (body.stream.locked) throw new TypeError("The body stream is locked");
       body.used = true;
-      return readAll(body.stream);
+      if (!body.fetched) return readAll(body.stream);
+      // A fetched body is read whole up to a limit; running out of memory on
+      // the way (a RangeError or InternalError of the engine) stops it too.
+      try {
+        return await readAll(body.stream, bodyLimit);
+      } catch (error) {
+        if (error instanceof TypeError) throw error;
+        body.stream.cancel().catch(() => {});
+        throw fetchFailed(outOfMemory);
+      }
     }
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
@@ -587,6 +605,57 @@
   // ---- fetch ----
 
   const inFlight = new Map(); // request id → {resolve, reject, signal: the request's own, private}
+  // request id → {controller, signal, paused} of a response whose body is arriving.
+  const receiving = new Map();
+
+  const stopReceiving = (id) => {
+    const entry = receiving.get(id);
+    receiving.delete(id);
+    if (entry !== undefined) detachSignal(entry.signal);
+    return entry;
+  };
+
+  // The stream of a fetched body. Its queue holds up to 64 KiB; while it is
+  // full, the host holds back what follows and, past a window, pauses the
+  // transfer until a read makes room (pull). Cancelling it stops the transfer.
+  const receiveStream = (id, signal) => {
+    const entry = { controller: null, signal, paused: false };
+    receiving.set(id, entry);
+    return new ReadableStream({
+      start(controller) {
+        entry.controller = controller;
+      },
+      pull() {
+        if (entry.paused) {
+          entry.paused = false;
+          fetchResume(id);
+        }
+      },
+      cancel() {
+        if (stopReceiving(id) !== undefined) fetchAbort(id);
+      },
+    }, { highWaterMark: 1 << 16, size: (chunk) => chunk.byteLength });
+  };
+
+  // The host's part of the body of request id: bytes (an ArrayBuffer or
+  // null), whether the transfer now waits for reads, whether it ended, and
+  // how it failed (a text, or undefined).
+  function receiveBody(id, bytes, paused, end, error) {
+    const entry = receiving.get(id);
+    if (entry === undefined) return;
+    const { controller } = entry;
+    if (bytes !== null) controller.enqueue(new Uint8Array(bytes));
+    if (error !== undefined) {
+      stopReceiving(id);
+      controller.error(fetchFailed(error));
+    } else if (end) {
+      stopReceiving(id);
+      controller.close();
+    } else if (paused) {
+      if (controller.desiredSize > 0) fetchResume(id);
+      else entry.paused = true;
+    }
+  }
 
   function fetch(input, init = undefined) {
     return new Promise((resolve, reject) => {
@@ -608,9 +677,15 @@
         const id = fetchStart(request.method, target, headers, bytes, request.redirect);
         inFlight.set(id, { resolve, reject, signal });
         addAbortAlgorithm(signal, () => {
-          if (!inFlight.delete(id)) return;
+          if (inFlight.delete(id)) {
+            fetchAbort(id);
+            reject(signal.reason);
+            return;
+          }
+          const entry = stopReceiving(id);
+          if (entry === undefined) return;
           fetchAbort(id);
-          reject(signal.reason);
+          entry.controller.error(signal.reason);
         });
       };
       const body = bodies.get(request);
@@ -625,27 +700,33 @@
     });
   }
 
-  // The host's answer to request id: a response or a network error.
+  // The host's answer to request id: a response (its body follows through
+  // receiveBody) or a network error.
   function settle(id, result) {
     const pending = inFlight.get(id);
     if (pending === undefined) return;
     inFlight.delete(id);
-    detachSignal(pending.signal);
     if (result.error !== undefined) {
-      pending.reject(new TypeError("fetch failed", { cause: new Error(result.error) }));
+      detachSignal(pending.signal);
+      pending.reject(fetchFailed(result.error));
       return;
     }
     const headers = new Headers();
     for (let i = 0; i < result.headers.length; i += 2) appendReceived(headers, result.headers[i], result.headers[i + 1]);
-    pending.resolve(makeResponse({
+    // The stream takes the body's parts even for a status without a body,
+    // so that the transfer ends and lets go of the signal.
+    const stream = receiveStream(id, pending.signal);
+    const response = makeResponse({
       type: "basic",
       status: result.status,
       statusText: result.statusText,
       headers: setGuard(headers, "immutable"),
-      bytes: nullBodyStatuses.has(result.status) ? null : new Uint8Array(result.body),
+      stream: nullBodyStatuses.has(result.status) ? null : stream,
       url: result.url,
       redirected: result.redirected,
-    }));
+    });
+    bodies.get(response).fetched = true;
+    pending.resolve(response);
   }
 
   // What a server sends for a Response: its status, header lines and body
@@ -663,6 +744,7 @@
     makeRequest,
     outgoingResponse,
     readAll,
+    receiveBody,
     Headers: finishClass(Headers),
     Request: finishClass(Request),
     Response: finishClass(Response),
