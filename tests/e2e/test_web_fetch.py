@@ -67,8 +67,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(chunk)
             except OSError:
                 pass
+        elif path == "/parts":  # one chunk, the rest once the test releases it
+            self.start_chunked()
+            self.write_chunk(b"first")
+            self.server.release.wait(30)
+            self.server.rest_sent.set()
+            self.write_chunk(b"rest")
+            self.write_chunk(b"")
+        elif path == "/hung-up":  # whether an endless body's reader has hung up
+            self.reply(200, json.dumps(self.server.hung_up.wait(10)).encode())
+        elif path == "/sent-100mb":  # whether an endless body got 100 MB out
+            deadline = time.monotonic() + 3
+            while self.server.sent_bytes < 100 << 20 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.reply(200, json.dumps(self.server.sent_bytes >= 100 << 20).encode())
+        elif path == "/endless-chunked":
+            self.start_chunked()
+            self.close_connection = True
+            chunk = b"y" * (1 << 16)
+            try:
+                while True:
+                    self.write_chunk(chunk)
+                    self.server.sent_bytes += len(chunk)
+            except OSError:
+                self.server.hung_up.set()
         else:
             self.reply(404, b"not here", [("Content-Type", "text/plain")])
+
+    def start_chunked(self):
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+
+    def write_chunk(self, data):
+        self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = handle_any
 
@@ -113,6 +145,9 @@ class Server(http.server.ThreadingHTTPServer):
         self.seen = []
         self.stalled = threading.Event()
         self.release = threading.Event()
+        self.rest_sent = threading.Event()
+        self.hung_up = threading.Event()
+        self.sent_bytes = 0
 
     def get_request(self):
         sock, address = self.socket.accept()
@@ -146,6 +181,9 @@ def fresh(server, tls_files, monkeypatch):
     server.seen.clear()
     server.stalled.clear()
     server.release.clear()
+    server.rest_sent.clear()
+    server.hung_up.clear()
+    server.sent_bytes = 0
     monkeypatch.setenv("SSL_CERT_FILE", tls_files["ca.pem"])
     for name in ("NO_PROXY", "no_proxy"):
         monkeypatch.setenv(name, "*")
@@ -456,3 +494,67 @@ def test_running_out_of_memory_for_a_body_rejects_the_fetch(fresh, tmp_path):
     assert body_limit_outcomes(tmp_path, fresh.base(), ["/endless", "/bomb", "/empty"], memory=768 << 20) == [
         out_of_memory, out_of_memory, ["resolved", 0],
     ]
+
+
+STREAMED = r"""
+const show = (value) => console.log(JSON.stringify(value));
+const reader = (await fetch(`${QV.args[0]}/parts`)).body.getReader();
+const decoder = new TextDecoder();
+show(decoder.decode((await reader.read()).value));
+let rest = "";
+for (let part; !(part = await reader.read()).done;) rest += decoder.decode(part.value);
+show(rest);
+"""
+
+
+def test_the_body_arrives_while_the_server_is_still_sending(fresh, tmp_path):
+    script = tmp_path / "streamed.js"
+    script.write_text(STREAMED)
+    with subprocess.Popen([os.path.abspath(QV_BIN), "run", str(script), fresh.base()],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as child:
+        first = child.stdout.readline()
+        rest_was_sent = fresh.rest_sent.is_set()
+        fresh.release.set()
+        remaining, errors = child.communicate(timeout=60)
+    assert (json.loads(first), rest_was_sent) == ("first", False)
+    assert ([json.loads(line) for line in remaining.splitlines()], child.returncode, errors) == (["rest"], 0, "")
+
+
+# Endless bodies: read in part then cancelled or aborted, or never read: the
+# transfer then pauses (the server cannot get 100 MB out) and does not keep
+# the program running.
+ENDLESS = r"""
+const show = (value) => console.log(JSON.stringify(value));
+const [base, how] = QV.args;
+const controller = new AbortController();
+const response = await fetch(`${base}/endless-chunked`, { signal: controller.signal });
+if (how === "unread") {
+  show([response.status, await (await fetch(`${base}/sent-100mb`)).json()]);
+} else {
+  const reader = response.body.getReader();
+  let total = 0;
+  while (total < (how === "cancel" ? 50e6 : 1)) total += (await reader.read()).value.length;
+  if (how === "cancel") {
+    await reader.cancel();
+    show(total >= 50e6);
+  } else {
+    controller.abort(new Error("enough"));
+    try { for (;;) await reader.read(); } catch (e) { show(e.message); }
+  }
+  show(await (await fetch(`${base}/hung-up`)).json());
+}
+"""
+
+
+@pytest.mark.parametrize("how, printed", [
+    ("cancel", [True, True]), ("abort", ["enough", True]), ("unread", [[200, False]]),
+])
+def test_an_endless_body_is_held_back_and_stopped(fresh, tmp_path, how, printed):
+    script = tmp_path / "endless.js"
+    script.write_text(ENDLESS)
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", os.path.abspath(QV_BIN), "run", str(script),
+                             fresh.base(), how], capture_output=True, text=True, timeout=120)
+    *errors, peak_kib = result.stderr.splitlines()
+    assert (result.returncode, errors) == (0, [])
+    assert [json.loads(line) for line in result.stdout.splitlines()] == printed
+    assert int(peak_kib) < 200 << 10  # a bounded amount of the body is held, not all that was read
