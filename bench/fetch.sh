@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # fetch throughput: 1,000 GETs of a small JSON document with 50 in flight from
-# one script, each body read with json(), against a local node http server;
-# qv against node, bun and deno running the same script. Wall time per run
+# one script, each body read with json(), and one 100 MB body read as a stream
+# (its peak RSS reported too), against a local node http server; qv against
+# node, bun and deno running the same scripts. Wall time per run
 # (the runtime's start-up included), medians of several rounds, and ratios.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
@@ -19,7 +20,18 @@ bench_setup fetch hyperfine node python3
 cat >"$scratch/server.cjs" <<'JS'
 const http = require("http");
 const body = JSON.stringify({ id: 1, name: "item", tags: ["a", "b"], ok: true });
+const block = Buffer.alloc(1 << 16, 120);
 const server = http.createServer((req, res) => {
+  if (req.url === "/stream") {
+    // 100 MiB in 64 KiB writes, as fast as the client takes them.
+    res.writeHead(200, { "Content-Type": "application/octet-stream" });
+    let left = 1600;
+    const pump = () => {
+      while (left > 0) if ((left--, !res.write(block))) return res.once("drain", pump);
+      res.end();
+    };
+    return pump();
+  }
   res.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
   res.end(body);
 });
@@ -46,6 +58,15 @@ if (done !== total) throw new Error(`only ${done} of ${total} requests succeeded
 console.log(done);
 JS
 
+cat >"$scratch/stream.mjs" <<'JS'
+const url =
+  typeof QV !== "undefined" ? QV.args[0] : typeof Deno !== "undefined" ? Deno.args[0] : process.argv[2];
+const reader = (await fetch(url)).body.getReader();
+let total = 0;
+for (let part; !(part = await reader.read()).done;) total += part.value.length;
+console.log(total);
+JS
+
 install_peers
 bun="$(peer_bin bun || true)"
 deno="$(peer_bin deno || true)"
@@ -57,30 +78,36 @@ trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || 
 for _ in $(seq 100); do [ -s "$scratch/server.out" ] && break; sleep 0.05; done
 url="http://127.0.0.1:$(head -1 "$scratch/server.out")/item.json"
 
-names=() commands=()
-add() { names+=("$1"); commands+=("$2"); }
-add qv "'$qv' run '$scratch/client.mjs' '$url'"
-add node "node '$scratch/client.mjs' '$url'"
-if [ -n "$bun" ]; then add bun "'$bun' '$scratch/client.mjs' '$url'"; else echo "bun unavailable: skipped" >&2; fi
-if [ -n "$deno" ]; then add deno "'$deno' run -q --allow-net '$scratch/client.mjs' '$url'"; else echo "deno unavailable: skipped" >&2; fi
-
-# Every runtime must complete all requests before it is timed.
-for i in "${!names[@]}"; do
-  out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = 1000 ] ||
-    { echo "${names[$i]} did not finish: $out" >&2; exit 1; }
-done
-
-args=()
-for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
-hyperfine -N --warmup 2 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
-
-python3 - "$scratch/results.json" <<'PY'
+# compare <script> <url> <expected output> <title>: each runtime must print the
+# expected output before it is timed; medians, ratios and peak RSS follow.
+compare() {
+  local script="$1" target="$2" expected="$3" title="$4"
+  local names=() commands=()
+  add() { names+=("$1"); commands+=("$2"); }
+  add qv "'$qv' run '$script' '$target'"
+  add node "node '$script' '$target'"
+  if [ -n "$bun" ]; then add bun "'$bun' '$script' '$target'"; else echo "bun unavailable: skipped" >&2; fi
+  if [ -n "$deno" ]; then add deno "'$deno' run -q --allow-net '$script' '$target'"; else echo "deno unavailable: skipped" >&2; fi
+  local i out args=() rss=()
+  for i in "${!names[@]}"; do
+    out="$(/usr/bin/time -f %M -o "$scratch/rss" bash -c "exec ${commands[$i]}" 2>&1)" && [ "$out" = "$expected" ] ||
+      { echo "${names[$i]} did not finish: $out" >&2; exit 1; }
+    rss+=("${names[$i]}=$(cat "$scratch/rss")")
+  done
+  for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+  hyperfine -N --warmup 2 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
+  python3 - "$scratch/results.json" "$title" "${rss[@]}" <<'PY'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
+rss = dict(item.split("=") for item in sys.argv[3:])
 medians = {r["command"]: statistics.median(r["times"]) for r in results}
 qv = medians["qv"]
-print("\n1,000 fetches, 50 in flight, median wall time per run (requests per second):")
+print(f"\n{sys.argv[2]}, median wall time per run, peak RSS of one run:")
 for name, median in medians.items():
     ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.2f}x"
-    print(f"  {name:5s} {median * 1000:8.1f} ms  ({1000 / median:8.0f} req/s){ratio}")
+    print(f"  {name:5s} {median * 1000:8.1f} ms  {int(rss[name]) / 1024:6.1f} MB{ratio}")
 PY
+}
+
+compare "$scratch/client.mjs" "$url" 1000 "1,000 fetches, 50 in flight"
+compare "$scratch/stream.mjs" "${url%/item.json}/stream" 104857600 "A 100 MiB body read as a stream"
