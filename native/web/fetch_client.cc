@@ -127,8 +127,10 @@ struct FetchClient::Transfer {
   }
 
   // The blank line after a response's headers: a final response, unless it is
-  // a redirect that is followed, goes to the engine thread now.
+  // a redirect that is followed, goes to the engine thread now. (The blank
+  // line after a chunked body's trailers changes nothing.)
   void headersEnded() {
+    if (streaming) return;
     long status = 0;
     client.curl_.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return;
@@ -361,6 +363,8 @@ void FetchClient::finish(Transfer* transfer, int code) {
     failure = done->stopped;
   } else if (code == CURLE_FILESIZE_EXCEEDED) {
     failure = kBodyTooLarge;
+  } else if (code == CURLE_OUT_OF_MEMORY) {
+    failure = kOutOfMemory;
   } else if (code != CURLE_OK) {
     failure = done->message[0] ? done->message : curl_.easy_strerror(static_cast<CURLcode>(code));
   }
