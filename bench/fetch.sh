@@ -74,13 +74,10 @@ args=()
 for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
 hyperfine -N --warmup 2 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
 
-python3 - "$scratch/results.json" <<'PY'
-import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
-medians = {r["command"]: statistics.median(r["times"]) for r in results}
-qv = medians["qv"]
-print("\n1,000 fetches, 50 in flight, median wall time per run (requests per second):")
-for name, median in medians.items():
-    ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.2f}x"
-    print(f"  {name:5s} {median * 1000:8.1f} ms  ({1000 / median:8.0f} req/s){ratio}")
+report - "$scratch/results.json" <<'PY'
+import sys
+from report import medians, print_table
+m = medians(sys.argv[1])
+print_table(m, "1,000 fetches, 50 in flight, median wall time per run (requests per second):",
+            qv_of=lambda name: "qv", extra=lambda name: f"  ({1000 / m[name]:8.0f} req/s)", digits=1)
 PY
