@@ -112,19 +112,17 @@ for i in "${!names[@]}"; do
 done
 time_commands "$scratch/results.json" "${args[@]}"
 
-python3 - "$scratch/results.json" <<'EOF'
-import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
-med = {r["command"]: statistics.median(r["times"]) * 1000 for r in results}
+report - "$scratch/results.json" <<'EOF'
+import sys
+from report import medians, ratio, ratio_row
+med = medians(sys.argv[1])
 print("\nratios (qv / peer, below 1 means qv is faster):")
 rows = [("qv build", "esbuild", 1.05)]
 if "bun" in med:
     rows += [("qv run (rerun)", "bun", 0.5), ("qv run (cold)", "bun", 1.0)]
 for mine, peer, target in rows:
-    ratio = med[mine] / med[peer]
-    verdict = "met" if ratio <= target else "NOT met"
-    print(f"  {mine:16s} / {peer:8s} = {ratio:.2f}  (target <= {target}: {verdict})")
+    verdict = "met" if ratio(med[mine], med[peer]) <= target else "NOT met"
+    print(f"  {ratio_row(mine, peer, med, 16)}  (target <= {target}: {verdict})")
 if "bun" in med:
-    floor = med["esbuild (as run)"] / med["bun"]
-    print(f"  esbuild (as run) / bun      = {floor:.2f}  (the bundler's share of a cold run)")
+    print(f"  {ratio_row('esbuild (as run)', 'bun', med, 16)}  (the bundler's share of a cold run)")
 EOF

@@ -12,7 +12,9 @@
 #   put FILE, settle          write sources for qv's bundle cache (below);
 #   start_server, stop_server a background server that prints its port first;
 #   time_commands JSON ARGS   hyperfine (no shell, 3 warm-ups, $runs runs) on
-#                             ARGS, results to JSON, then each median printed.
+#                             ARGS, results to JSON, then each median printed;
+#   report ARGS...            python3 with bench/report.py importable (medians,
+#                             ratios as qv/peer), e.g. `report - JSON <<'EOF'`.
 
 bench_setup() {
   local name="$1" tool
@@ -92,16 +94,11 @@ start_server() {
   return 1
 }
 
+report() { PYTHONPATH="$root/bench" python3 "$@"; }
+
 time_commands() {
   local json="$1"
   shift
   hyperfine -N --warmup 3 --runs "$runs" --style basic --export-json "$json" "$@"
-  python3 - "$json" <<'EOF'
-import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
-width = max(len(r["command"]) for r in results)
-print("\nmedian wall time:")
-for r in results:
-    print(f"  {r['command']:{width}s} {statistics.median(r['times']) * 1000:8.2f} ms")
-EOF
+  python3 "$root/bench/report.py" "$json"
 }

@@ -49,22 +49,19 @@ hyperfine -N --warmup 5 --runs "$runs" --style basic --export-json "$scratch/res
 
 /usr/bin/time -v -o "$scratch/qv-time.txt" "$qv" __run-compiled "$hello" <"$hello" >/dev/null
 
-python3 - "$scratch/results.json" "$scratch/qv-time.txt" <<'EOF'
-import json, re, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
-medians = {r["command"]: statistics.median(r["times"]) for r in results}
+report - "$scratch/results.json" "$scratch/qv-time.txt" <<'EOF'
+import re, sys
+from report import cpu_means, medians, print_table, ratio
+medians, cpu = medians(sys.argv[1]), cpu_means(sys.argv[1])
 qv = medians["qv"]
-cpu = {r["command"]: r["user"] + r["system"] for r in results}
-print("\nhello.js, median wall time (and mean CPU time, user + system):")
-for name, median in medians.items():
-    ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.1f}x"
-    print(f"  {name:5s} {median * 1000:8.2f} ms  (CPU {cpu[name] * 1000:6.2f} ms){ratio}")
+print_table(medians, "hello.js, median wall time (and mean CPU time, user + system):",
+            qv_of=lambda name: "qv", extra=lambda name: f"  (CPU {cpu[name] * 1000:6.2f} ms)")
 rss_kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)",
                        open(sys.argv[2]).read()).group(1))
 print(f"\nqv peak RSS: {rss_kb / 1024:.1f} MiB")
-targets = [("qv <= 1/20 of node", medians.get("node"), 20),
-           ("qv <= 1/4 of bun", medians.get("bun"), 4)]
-for label, peer, factor in targets:
-    print(f"  {label}: {'n/a' if peer is None else 'met' if qv * factor <= peer else 'NOT met'}")
+targets = [("qv/node <= 0.05", medians.get("node"), 0.05),
+           ("qv/bun <= 0.25", medians.get("bun"), 0.25)]
+for label, peer, target in targets:
+    print(f"  {label}: {'n/a' if peer is None else 'met' if ratio(qv, peer) <= target else 'NOT met'}")
 print(f"  peak RSS < 10 MB: {'met' if rss_kb * 1024 < 10_000_000 else 'NOT met'}")
 EOF

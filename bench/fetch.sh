@@ -96,16 +96,13 @@ compare() {
   done
   for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
   hyperfine -N --warmup 2 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
-  python3 - "$scratch/results.json" "$title" "${rss[@]}" <<'PY'
-import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
+  report - "$scratch/results.json" "$title" "${rss[@]}" <<'PY'
+import sys
+from report import medians, print_table
+m = medians(sys.argv[1])
 rss = dict(item.split("=") for item in sys.argv[3:])
-medians = {r["command"]: statistics.median(r["times"]) for r in results}
-qv = medians["qv"]
-print(f"\n{sys.argv[2]}, median wall time per run, peak RSS of one run:")
-for name, median in medians.items():
-    ratio = "" if name == "qv" else f"  {name}/qv = {median / qv:.2f}x"
-    print(f"  {name:5s} {median * 1000:8.1f} ms  {int(rss[name]) / 1024:6.1f} MB{ratio}")
+print_table(m, f"{sys.argv[2]}, median wall time per run, peak RSS of one run:",
+            qv_of=lambda name: "qv", extra=lambda name: f"  {int(rss[name]) / 1024:6.1f} MB", digits=1)
 PY
 }
 

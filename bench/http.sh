@@ -120,8 +120,9 @@ for ((round = 0; round < rounds; round++)); do
   done
 done
 
-python3 - "$results" <<'PY'
+report - "$results" <<'PY'
 import statistics, sys
+from report import ratio
 rows = [line.split() for line in open(sys.argv[1])]
 rps = {}
 p99 = {}
@@ -139,8 +140,8 @@ for (own, handler, peer), target in targets.items():
     if (handler, peer) not in rps or (handler, own) not in rps:
         continue
     mine, theirs = rps[(handler, own)], rps[(handler, peer)]
-    ratios = [mine[r] / theirs[r] for r in mine if r in theirs]
-    ratio = statistics.median(ratios)
-    verdict = "met" if ratio >= target else "NOT met"
-    print(f"  {handler:6s} {own}/{peer:5s} = {ratio:.2f}  (rounds {min(ratios):.2f}-{max(ratios):.2f}; target >= {target}: {verdict})")
+    ratios = [ratio(mine[r], theirs[r]) for r in mine if r in theirs]
+    middle = statistics.median(ratios)
+    verdict = "met" if middle >= target else "NOT met"
+    print(f"  {handler:6s} {own}/{peer:5s} = {middle:.2f}  (rounds {min(ratios):.2f}-{max(ratios):.2f}; target >= {target}: {verdict})")
 PY

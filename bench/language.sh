@@ -101,16 +101,14 @@ for group in "${groups[@]}"; do
     --export-json "$results/$group.json" "${args[@]}" >/dev/null
 done
 
-python3 - "$results" "${groups[@]}" <<'EOF'
-import json, os, statistics, sys
+report - "$results" "${groups[@]}" <<'EOF'
+import os, sys
+from report import medians, print_table
 results = sys.argv[1]
 for group in sys.argv[2:]:
-    runs = json.load(open(os.path.join(results, group + ".json")))["results"]
-    medians = {r["command"]: statistics.median(r["times"]) for r in runs}
-    qv = medians["qv"]
-    print(f"\n{group}: median wall time, peak memory")
-    for name, median in medians.items():
-        rss = open(os.path.join(results, f"{group}-{name}.rss")).read().split()[-1]
-        ratio = "" if name == "qv" else f"  qv/{name} = {qv / median:.2f}x"
-        print(f"  {name:9s} {median * 1000:9.1f} ms {int(rss) / 1024:8.1f} MiB{ratio}")
+    def rss(name):
+        kb = open(os.path.join(results, f"{group}-{name}.rss")).read().split()[-1]
+        return f" {int(kb) / 1024:8.1f} MiB"
+    print_table(medians(os.path.join(results, group + ".json")), f"{group}: median wall time, peak memory",
+                qv_of=lambda name: "qv", extra=rss, digits=1)
 EOF

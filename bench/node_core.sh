@@ -77,8 +77,9 @@ for ((round = 0; round < rounds; round++)); do
   done
 done
 
-python3 - "$scratch/times.txt" "${names[@]}" <<'PY'
+report - "$scratch/times.txt" "${names[@]}" <<'PY'
 import collections, statistics, sys
+from report import ratio
 times = collections.defaultdict(list)
 checks = collections.defaultdict(set)
 for line in open(sys.argv[1]):
@@ -94,6 +95,6 @@ print("\nmedian ms per operation" + "".join(f"  {n:>9s}" for n in names) + "".jo
 for op in ops:
     medians = {n: statistics.median(times[(n, op)]) for n in names}
     row = f"  {op:21s}" + "".join(f"  {medians[n]:9.2f}" for n in names)
-    row += "".join(f"  {medians['qv'] / medians[n]:8.2f}" for n in names[1:])
+    row += "".join(f"  {ratio(medians['qv'], medians[n]):8.2f}" for n in names[1:])
     print(row)
 PY

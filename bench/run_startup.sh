@@ -112,16 +112,17 @@ done
 # Without a shell: its own start-up would be larger than what is measured.
 time_commands "$scratch/results.json" "${args[@]}"
 
-python3 - "$scratch/results.json" <<'EOF'
-import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
-med = {r["command"]: statistics.median(r["times"]) * 1000 for r in results}
-print("\nratios (peer / qv, above 1 means qv is faster):")
+report - "$scratch/results.json" <<'EOF'
+import sys
+from report import medians, ratio_row
+med = medians(sys.argv[1])
+print("\nratios (qv / peer, below 1 means qv is faster):")
 for program in ("hello.ts", "app.ts"):
     for peer in ("bun", "deno"):
         key = f"{peer} {program}"
         if key in med:
-            print(f"  {key:14s} / qv {program:9s} = {med[key] / med['qv ' + program]:.2f}")
+            print(f"  {ratio_row('qv ' + program, key, med, 11)}")
+med = {name: median * 1000 for name, median in med.items()}
 print("\nwhere qv's time goes:")
 print(f"  engine alone (hello.js)           {med['qv hello.js']:8.2f} ms")
 print(f"  cached transform read             {med['qv hello.ts'] - med['qv hello.js']:8.2f} ms")

@@ -126,25 +126,20 @@ for i in "${!names[@]}"; do
 done
 hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
 
-python3 - "$scratch/results.json" "$files" "$variant" <<'EOF'
-import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
-medians = {r["command"]: statistics.median(r["times"]) for r in results}
+report - "$scratch/results.json" "$files" "$variant" <<'EOF'
+import sys
+from report import medians, print_table, ratio
+medians = medians(sys.argv[1])
 styled = "(describe/it/expect)"
-qv = medians["qv"]
 own = ("qv", "esbuild")  # qv's rows and its bundler's; the rest are peers
-print(f"\n{sys.argv[2]} test files ({sys.argv[3]}), median wall time:")
-for name, median in medians.items():
-    mine = medians["qv " + styled] if name.endswith(styled) else qv
-    ratio = "" if name.startswith(own) else f"  {name}/qv = {median / mine:.2f}x"
-    print(f"  {name:30s} {median * 1000:8.1f} ms{ratio}")
+def qv_of(name):
+    return None if name.startswith(own) else "qv " + styled if name.endswith(styled) else "qv"
+print_table(medians, f"{sys.argv[2]} test files ({sys.argv[3]}), median wall time:", qv_of=qv_of, digits=1)
 fastest = min((m, n) for n, m in medians.items() if not n.startswith(own) and not n.endswith(styled))
-print(f"qv / fastest peer ({fastest[1]}) = {qv / fastest[0]:.2f}  (target <= 2)")
-rerun = medians["qv (rerun)"]
-print(f"qv (rerun) / fastest peer ({fastest[1]}) = {rerun / fastest[0]:.2f}")
-bundler = medians["esbuild (as qv test)"]
-print(f"esbuild (as qv test) / fastest peer ({fastest[1]}) = {bundler / fastest[0]:.2f}"
-      "  (the bundler's share of a cold run)")
+print(f"qv / fastest peer ({fastest[1]}) = {ratio(medians['qv'], fastest[0]):.2f}  (target <= 2)")
+print(f"qv (rerun) / fastest peer ({fastest[1]}) = {ratio(medians['qv (rerun)'], fastest[0]):.2f}")
+print(f"esbuild (as qv test) / fastest peer ({fastest[1]}) = "
+      f"{ratio(medians['esbuild (as qv test)'], fastest[0]):.2f}  (the bundler's share of a cold run)")
 EOF
 
 # Where qv's time goes: CPU samples of one run, split between qv itself (engine

@@ -5,7 +5,7 @@
 # number of edits, a pause of 0.4 to 0.7 s drawn at random before each (so
 # every tool is idle and past any debounce window when the file is saved, and
 # no polling period lines up with the edits); medians and quartiles of the
-# latencies, and each median's ratio to qv's. bun and deno are installed from
+# latencies, and qv's median over each, qv/peer. bun and deno are installed from
 # npm into the scratch directory; a peer that cannot be installed or started is
 # skipped.
 #

@@ -7,8 +7,8 @@ settle, rewrites app.js to print "tick N" and measures the time from the
 moment the file is closed to the moment the line "tick N" arrives on the
 tool's standard output. The pause before each edit is drawn at random
 between two bounds, so that no tool's polling period can line up with the
-edits. Prints each tool's median, quartiles and ratio to the first tool's
-median.
+edits. Prints each tool's median, quartiles and the first tool's (qv's)
+median over it, qv/peer.
 
 Usage: watch_latency.py --dir DIR --edits N [--pause LOW HIGH] \
            --tool NAME 'COMMAND' [--tool NAME 'COMMAND' ...]
@@ -23,6 +23,8 @@ import statistics
 import subprocess
 import sys
 import threading
+
+from report import ratio
 import time
 
 TIMEOUT = 30
@@ -87,7 +89,7 @@ def main():
                         required=True)
     args = parser.parse_args()
 
-    print(f"{'tool':<22}{'median':>10}{'q1':>10}{'q3':>10}{'ratio':>8}  ({args.edits} edits)")
+    print(f"{'tool':<22}{'median':>10}{'q1':>10}{'q3':>10}{'qv/peer':>9}  ({args.edits} edits)")
     reference = None
     for name, command in args.tool:
         try:
@@ -99,7 +101,7 @@ def main():
         median = statistics.median(ms)
         q1, _, q3 = statistics.quantiles(ms, n=4)
         reference = reference or median
-        print(f"{name:<22}{median:>8.1f}ms{q1:>8.1f}ms{q3:>8.1f}ms{median / reference:>7.2f}x",
+        print(f"{name:<22}{median:>8.1f}ms{q1:>8.1f}ms{q3:>8.1f}ms{ratio(reference, median):>9.2f}",
               flush=True)
 
 

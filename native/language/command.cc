@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +11,13 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/source_files.h"
 #include "base/text.h"
 #include "language/apply_format.h"
 #include "language/format_shards.h"
 #include "language/service.h"
 #include "platform/disk.h"
+#include "platform/file_walk.h"
 #include "platform/path_status.h"
 #include "platform/system.h"
 
@@ -25,30 +25,16 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kSourceExtensions = {".js",  ".ts",  ".cjs", ".cts",
-                                                               ".jsx", ".mjs", ".mts", ".tsx"};
-
 // The compiler's own files live in this directory, which exists only inside the service.
 constexpr std::string_view kLibraryDirName = "__qv_typescript__";
 
-bool skippedDirectory(std::string_view name) {
-  return name.starts_with('.') || name == "node_modules" || name == "dist" || name == "build" ||
-         name == "coverage";
-}
-
-// Adds the source files below dir, which is walked whatever its name.
+// Adds the source files below dir, which is walked whatever its name; hidden,
+// dependency, build output and coverage directories are not.
 MaybeError walkSources(const std::string& dir, std::set<std::string>& found) {
-  auto entries = systemDisk().listDir(dir);
-  if (!entries) return entries.error();
-  for (const DirEntry& entry : *entries) {
-    std::string path = joinPath(dir, entry.name);
-    if (entry.kind == EntryKind::directory) {
-      if (skippedDirectory(entry.name)) continue;
-      if (MaybeError err = walkSources(path, found)) return err;
-    } else if (entry.kind == EntryKind::regular && sourceFile(entry.name)) {
-      found.insert(path);
-    }
-  }
+  Result<std::vector<std::string>> files =
+      walkFiles(systemDisk(), dir, {{"node_modules", "dist", "build", "coverage"}, sourceFile});
+  if (!files) return files.error();
+  found.insert(files->begin(), files->end());
   return std::nullopt;
 }
 
@@ -109,15 +95,7 @@ MaybeError applyEdits(const std::string& cwd, const std::vector<FormatEdit>& edi
 
 }  // namespace
 
-bool sourceFile(std::string_view path) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view extension = path.substr(dot);
-  if (extension.find_first_of("/\\") != std::string_view::npos) return false;
-  std::string lowered = asciiLowered(extension);
-  return std::find(kSourceExtensions.begin(), kSourceExtensions.end(), lowered) !=
-         kSourceExtensions.end();
-}
+bool sourceFile(std::string_view path) { return isSourceExtension(extensionOf(path), true); }
 
 Result<std::vector<std::string>> languageFiles(const std::vector<std::string>& paths) {
   std::set<std::string> found;

@@ -11,6 +11,7 @@
 #include "base/embedded.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "base/source_files.h"
 #include "base/text.h"
 #include "bundler/client.h"
 #include "engine/session.h"
@@ -169,14 +170,6 @@ bundler::Plugin builtinModulesPluginWithout(std::string_view external) {
   return builtinPlugin([](const bundler::ResolveArgs&) { return false; }, {},
                        testRun ? TestModuleAliases::kExternal : TestModuleAliases::kNone,
                        "^(" + joinText(served, "|") + ")$", std::string());
-}
-
-std::string_view extensionOf(std::string_view path) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  size_t separator = path.find_last_of("/\\");
-  if (separator != std::string_view::npos && separator > dot) return {};
-  return path.substr(dot);
 }
 
 bool hasModuleMarker(std::string_view data) {

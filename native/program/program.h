@@ -57,9 +57,6 @@ Result<std::string> bundle(const std::string& entry, const std::string& outfile,
 // A program made by the bundler: its output with the inline map taken off.
 Program bundlerProgram(std::string output);
 
-// The extension of path: from the last "." after the last "/" or "\", or empty.
-std::string_view extensionOf(std::string_view path);
-
 // Whether data contains any of the texts that make a file need bundling.
 bool hasModuleMarker(std::string_view data);
 

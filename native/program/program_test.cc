@@ -5,19 +5,6 @@
 namespace qv {
 namespace {
 
-TEST(ProgramLoading, ExtensionStartsAtTheLastDotAfterTheLastSeparator) {
-  struct Case {
-    const char* path;
-    const char* extension;
-  };
-  for (const Case& c :
-       {Case{"app.ts", ".ts"}, Case{"src/app.test.mts", ".mts"}, Case{"app.JS", ".JS"},
-        Case{"script", ""}, Case{"my.dir/script", ""}, Case{"my.dir\\script", ""},
-        Case{"a/.hidden", ".hidden"}, Case{"app.", "."}}) {
-    EXPECT_EQ(extensionOf(c.path), c.extension) << c.path;
-  }
-}
-
 TEST(ProgramLoading, ModuleMarkersCountAnywhereInTheBytes) {
   for (const char* text : {"import x", "reexported", "required", "// a module", "__filename",
                            "__dirname", "'\\n'", "#!/usr/bin/env qv", "using x = y"}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <variant>
 
 #include "engine/session.h"
 #include "platform/interrupt.h"
@@ -17,19 +18,14 @@ namespace {
 
 // Runs one test file in a fresh engine session whose console is console.
 MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSink& console) {
-  switch (program.kind) {
-    case TestProgram::Kind::kFailed:
-      return program.error;
-    case TestProgram::Kind::kBatched: {
-      BatchedSession session = batchedSession(program);
-      return evalProgram(session.entryName, session.entry, {},
-                         {.console = &console,
-                          .modules = &session.modules,
-                          .mappedModule = program.absolutePath,
-                          .testRun = true});
-    }
-    case TestProgram::Kind::kSeparate:
-      break;
+  if (const FailedTest* failed = std::get_if<FailedTest>(&program)) return failed->error;
+  if (BatchedTest* batched = std::get_if<BatchedTest>(&program)) {
+    BatchedSession session = batchedSession(*batched);
+    return evalProgram(session.entryName, session.entry, {},
+                       {.console = &console,
+                        .modules = &session.modules,
+                        .mappedModule = batched->absolutePath,
+                        .testRun = true});
   }
   auto code = loadProgram(file, true);
   if (!code) return code.error();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/error.h"
@@ -28,26 +29,30 @@ struct TestChunk {
   std::string sourceMap;  // base64 payload
 };
 
-// How one test file runs.
-struct TestProgram {
-  enum class Kind {
-    kFailed,    // error holds why the file cannot run (missing, not a file, bad manifest)
-    kBatched,   // code holds the file's bundle, which imports "qv:test"
-    kSeparate,  // the batch cannot speak for the file: it is bundled alone, as a test entry
-  };
-  Kind kind = Kind::kSeparate;
-  MaybeError error;
-  std::string absolutePath;  // kBatched: the file's, which names its bundle
-  Program code;              // kBatched: the bundle (or its compiled module) and its source map
-  bool compiled = false;     // kBatched: code holds the module compiled, as the cache keeps it
-  // kBatched from a new build: the module as the file's session compiled it,
-  // for the cache; empty when the session did not compile it.
+// How one test file runs: bundled alone, as a test entry, when the batch
+// cannot speak for it;
+struct SeparateTest {};
+
+// from its bundle in the batch, which imports "qv:test";
+struct BatchedTest {
+  std::string absolutePath;  // the file's, which names its bundle
+  Program code;              // the bundle (or its compiled module) and its source map
+  bool compiled = false;     // code holds the module compiled, as the cache keeps it
+  // From a new build: the module as the file's session compiled it, for the
+  // cache; empty when the session did not compile it.
   std::string newlyCompiled;
-  std::shared_ptr<const std::vector<TestChunk>> chunks;  // kBatched: those of its build
+  std::shared_ptr<const std::vector<TestChunk>> chunks;  // those of its build
 };
 
+// or not at all, for the reason given (missing, not a file, bad manifest).
+struct FailedTest {
+  Error error;
+};
+
+using TestProgram = std::variant<SeparateTest, BatchedTest, FailedTest>;
+
 // Test files bundled together. A group whose build reports errors leaves all
-// its files kSeparate, so that each file's own build reports its errors
+// its files separate, so that each file's own build reports its errors
 // exactly; so does a group where a file requires "qv:test" (a require needs
 // the module bundled in). A group comes from the bundle cache with its files'
 // modules compiled; a new build goes there once its files have run and each
@@ -73,7 +78,28 @@ class TestBatch {
     std::vector<bundler::OutputFile> chunkOutputs;
   };
   struct Group;
+  // What a group's build gave: its output files by path, the shared chunks,
+  // and for a new build the fingerprint the cache keeps it under.
+  struct GroupOutputs {
+    std::map<std::string, std::string> files;
+    std::vector<TestChunk> chunks;
+    std::optional<InputFingerprint> fingerprint;
+    bool cached = false;
+  };
   void bundleGroup(Group& group);
+  static bundler::BuildOptions batchOptions(Group& group, const std::string& workingDir);
+  static std::optional<GroupOutputs> cachedOutputs(std::vector<bundler::OutputFile> files,
+                                                   const std::set<std::string>& entryOutputs,
+                                                   const std::string& workingDir);
+  static std::optional<GroupOutputs> newOutputs(const BundleCache& cache,
+                                                bundler::BuildOptions options,
+                                                const std::set<std::string>& entryOutputs,
+                                                const std::string& workingDir);
+  std::vector<size_t> batchPrograms(const Group& group, const GroupOutputs& outputs,
+                                    const std::vector<std::string>& outputNames,
+                                    const std::shared_ptr<const std::vector<TestChunk>>& chunks);
+  void keepLater(BundleCache cache, GroupOutputs& outputs, std::vector<size_t> entryFiles,
+                 std::vector<std::string> outputNames, const std::vector<TestChunk>& chunks);
   static std::optional<std::vector<TestChunk>> chunksOf(
       const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
       const std::string& workingDir, bool cached);
@@ -91,6 +117,6 @@ struct BatchedSession {
   Program entry;  // carries the file's source map, for stacks through its bundle
   ModuleTable modules;
 };
-BatchedSession batchedSession(TestProgram& program);
+BatchedSession batchedSession(BatchedTest& program);
 
 }  // namespace qv
