@@ -13,6 +13,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "engine/value.h"
+#include "platform/sha256.h"
 
 namespace qv {
 
@@ -69,39 +70,20 @@ JSValue jsRealpath(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_NewStringLen(ctx, resolved.data(), resolved.size());
 }
 
-}  // namespace
-
-std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) const {
-  if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
-      path[libraryDir_.size()] != '/') {
-    return std::nullopt;
-  }
-  return path.substr(libraryDir_.size() + 1);
-}
-
-Result<std::optional<std::string>> CompilerHost::read(const std::string& path) const {
-  if (std::optional<std::string> entry = libraryEntry(path)) {
-    if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
-    return archive_.read(*entry);
-  }
+Result<std::optional<std::string>> readDisk(const std::string& path) {
   Result<std::string> text = readFile(path);
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().isNotExist()) return std::optional<std::string>();
   return text.error();
 }
 
-int CompilerHost::kind(const std::string& path) const {
-  if (path == libraryDir_) return kDirectory;
-  if (std::optional<std::string> entry = libraryEntry(path)) {
-    return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
-  }
+int kindOnDisk(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return kNothing;
   return kindOfMode(status.st_mode);
 }
 
-Result<std::string> CompilerHost::entries(const std::string& path) const {
-  std::string dir = path;
+Result<std::string> entriesOnDisk(const std::string& dir) {
   nlohmann::ordered_json listing = {{"directories", nlohmann::json::array()},
                                     {"files", nlohmann::json::array()}};
   std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
@@ -132,11 +114,94 @@ Result<std::string> CompilerHost::entries(const std::string& path) const {
   return listing.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string CompilerHost::realpath(const std::string& path) const {
+std::string realpathOnDisk(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                        &std::free);
   if (!resolved) return path;
   return resolved.get();
+}
+
+// A read's fact: the digest of the text, or "-" when there is no file.
+std::optional<std::string> readFact(const Result<std::optional<std::string>>& text) {
+  if (!text) return std::nullopt;
+  if (!*text) return "-";
+  Result<std::string> digest = sha256Hex(**text);
+  if (!digest) return std::nullopt;
+  return *digest;
+}
+
+std::optional<std::string> entriesFact(const Result<std::string>& listing) {
+  if (!listing) return std::nullopt;
+  Result<std::string> digest = sha256Hex(*listing);
+  if (!digest) return std::nullopt;
+  return *digest;
+}
+
+}  // namespace
+
+std::optional<std::string> diskAnswer(char query, const std::string& path) {
+  switch (query) {
+    case 'r':
+      return readFact(readDisk(path));
+    case 'k':
+      return std::to_string(kindOnDisk(path));
+    case 'e':
+      return entriesFact(entriesOnDisk(path));
+    case 'p':
+      return realpathOnDisk(path);
+    default:
+      return std::nullopt;
+  }
+}
+
+void CompilerHost::note(char query, const std::string& path,
+                        std::optional<std::string> answer) const {
+  if (!facts_) return;
+  if (!answer) {
+    *complete_ = false;
+    return;
+  }
+  facts_->insert_or_assign({query, path}, std::move(*answer));
+}
+
+std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) const {
+  if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
+      path[libraryDir_.size()] != '/') {
+    return std::nullopt;
+  }
+  return path.substr(libraryDir_.size() + 1);
+}
+
+Result<std::optional<std::string>> CompilerHost::read(const std::string& path) const {
+  if (std::optional<std::string> entry = libraryEntry(path)) {
+    if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
+    return archive_.read(*entry);
+  }
+  Result<std::optional<std::string>> text = readDisk(path);
+  if (facts_) note('r', path, readFact(text));
+  return text;
+}
+
+int CompilerHost::kind(const std::string& path) const {
+  if (path == libraryDir_) return kDirectory;
+  if (std::optional<std::string> entry = libraryEntry(path)) {
+    return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
+  }
+  int found = kindOnDisk(path);
+  note('k', path, std::to_string(found));
+  return found;
+}
+
+Result<std::string> CompilerHost::entries(const std::string& path) const {
+  Result<std::string> listing = entriesOnDisk(path);
+  if (facts_) note('e', path, entriesFact(listing));
+  return listing;
+}
+
+std::string CompilerHost::realpath(const std::string& path) const {
+  std::string resolved = realpathOnDisk(path);
+  note('p', path, resolved);
+  return resolved;
 }
 
 void CompilerHost::bindInto(JSContext* ctx, JSValueConst object) {

@@ -167,10 +167,27 @@
 
     // The host skips the JSDoc that cannot change a TypeScript file's
     // diagnostics, as the compiler's own command line does.
-    const compilerHost = ts.createCompilerHost(options);
+    // The check is incremental: the build information of the last check
+    // (kept by qv, given as input.buildInfo) lets the builder check again only
+    // the files whose text or dependencies changed; the diagnostics are those
+    // of a full check. The information lives at a path that no file can have.
+    const buildInfoPath = input.lib + "/qv.tsbuildinfo";
+    options.incremental = true;
+    options.tsBuildInfoFile = buildInfoPath;
+    const compilerHost = ts.createIncrementalCompilerHost(options);
     compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
-    const program = ts.createProgram({ rootNames, options, projectReferences, host: compilerHost });
-    return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
+    const readFile = compilerHost.readFile;
+    compilerHost.readFile = (path) =>
+      path === buildInfoPath ? input.buildInfo || undefined : readFile(path);
+    const builder = ts.createIncrementalProgram({
+      rootNames, options, projectReferences, host: compilerHost,
+    });
+    const error = diagnosticsText(ts.getPreEmitDiagnostics(builder));
+    let buildInfo = "";
+    builder.emitBuildInfo((path, text) => {
+      if (path === buildInfoPath) buildInfo = text;
+    });
+    return { count, error, buildInfo };
   };
 
   return input.command === "fmt" ? format() : check();

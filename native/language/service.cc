@@ -90,7 +90,7 @@ std::string requestJson(const LanguageRequest& request) {
       {"command", request.Command}, {"files", request.Files},
       {"project", request.Project}, {"cwd", request.Cwd},
       {"lib", request.Lib},         {"caseSensitive", request.CaseSensitive},
-      {"verify", request.Verify},
+      {"verify", request.Verify},   {"buildInfo", request.BuildInfo},
   };
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -113,6 +113,9 @@ Result<LanguageResult> decodeLanguageResult(std::string_view text) {
     } else if (name == "count") {
       if (!value.is_number_integer()) return mismatch(key);
       result.Count = value.get<int64_t>();
+    } else if (name == "buildinfo") {
+      if (!value.is_string()) return mismatch(key);
+      result.BuildInfo = value.get<std::string>();
     } else if (name == "edits") {
       if (!value.is_array()) return mismatch(key);
       for (const nlohmann::json& item : value) {
@@ -135,12 +138,14 @@ Result<LanguageResult> decodeLanguageResult(std::string_view text) {
   return result;
 }
 
-Result<LanguageResult> runLanguageService(const LanguageRequest& request, EngineTeardown teardown) {
+Result<LanguageResult> runLanguageService(const LanguageRequest& request, EngineTeardown teardown,
+                                          HostFacts* facts, bool* complete) {
   Result<LibraryArchive> archive = LibraryArchive::open();
   if (!archive) return archive.error();
   Result<std::string> bytecode = compilerBytecode();
   if (!bytecode) return bytecode.error();
   CompilerHost host(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
+  if (facts && complete) host.recordInto(facts, complete);
   Result<std::string> json = Error("the TypeScript service did not run");
   if (MaybeError err = platform::runOnThread(
           kServiceStackBytes, [&] { json = runService(request, *bytecode, host, teardown); })) {
