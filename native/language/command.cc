@@ -16,7 +16,7 @@
 #include "base/text.h"
 #include "language/apply_format.h"
 #include "language/check_cache.h"
-#include "language/format_shards.h"
+#include "language/format_stamps.h"
 #include "language/service.h"
 #include "platform/disk.h"
 #include "platform/system.h"
@@ -170,7 +170,7 @@ MaybeError languageCommand(const std::string& command, const std::vector<std::st
   // The command is the process's last work: the engine is left to its exit.
   constexpr EngineTeardown teardown = EngineTeardown::leaveToExit;
   Result<LanguageResult> result =
-      command == "fmt" ? formatOnCores(request, teardown) : checkWithCache(request, teardown);
+      command == "fmt" ? formatWithStamps(request, teardown) : checkWithCache(request, teardown);
   if (!result) return result.error();
   if (!result->Error.empty()) return Error(result->Error);
   if (request.Verify && !result->Edits.empty()) {

@@ -141,3 +141,26 @@ def test_a_damaged_entry_is_a_miss(tmp_path, monkeypatch, damage):
     [entry] = entries(str(tmp_path / "cache"))
     damage(entry)
     assert outcome(run_qv("check", cwd=project)) == outcome(first)
+
+
+def test_fmt_check_skips_only_files_whose_content_was_found_formatted(tmp_path, monkeypatch):
+    cache = tmp_path / "cache"
+    monkeypatch.setenv("XDG_CACHE_HOME", str(cache))
+    project = tmp_path / "project"
+    write(project, {"a.ts": "export const a = 1;\n", "b.ts": "export const b = 2;\n",
+                    "c.ts": "export   const c=3\n"})
+    first = run_qv("fmt", "--check", cwd=project)
+    assert outcome(first) == (1, "", "c.ts\nqv: 1 file(s) need formatting\n")
+    stamps = glob.glob(os.path.join(cache, "qv-runtime", "formatted", "*"))
+    assert len(stamps) == 2
+    assert outcome(run_qv("fmt", "--check", cwd=project)) == outcome(first)
+    # An edited stamped file is formatted again; a damaged stamp is no stamp.
+    write(project, {"a.ts": "export  const a = 1;\n"})
+    for stamp in stamps:
+        os.remove(stamp)
+        os.mkdir(stamp)
+    cold = run_qv("fmt", "--check", cwd=project, env={"XDG_CACHE_HOME": str(tmp_path / "cold")})
+    assert cold.stderr == "a.ts\nc.ts\nqv: 2 file(s) need formatting\n"
+    assert outcome(run_qv("fmt", "--check", cwd=project)) == outcome(cold)
+    write(project, {"c.ts": "export const c = 3;\n", "a.ts": "export const a = 1;\n"})
+    assert outcome(run_qv("fmt", "--check", cwd=project)) == (0, "Checked 3 source file(s)\n", "")
