@@ -3,7 +3,9 @@
 #   check:  qv check | tsc --noEmit under node | deno check
 #   format: qv fmt --check | prettier --check | deno fmt --check
 # on the starter project of `qv init` and on the TypeScript sources that the npm
-# package rxjs ships in src/ (about 250 files). Prints median wall times, the
+# package rxjs ships in src/ (about 250 files); and on hostile input: check of
+# one array literal nested 500 deep (which qv refuses), fmt --check of one
+# generated 2 MB file. Prints median wall times, the
 # ratios to qv and each tool's peak memory. rxjs, prettier, bun and deno are
 # installed from npm into the scratch directory; a peer that cannot be
 # installed or started is skipped.
@@ -45,6 +47,14 @@ cat >"$scratch/rxjs/tsconfig.json" <<'JSON'
 JSON
 echo '{}' >"$scratch/rxjs/.prettierrc"
 echo '{}' >"$scratch/starter/.prettierrc"
+rm -rf "$scratch/nested" "$scratch/large" && mkdir -p "$scratch/nested" "$scratch/large"
+sed 's/"src\/\*\*\/\*.ts"/"nested.ts"/' "$scratch/rxjs/tsconfig.json" >"$scratch/nested/tsconfig.json"
+python3 -c 'print("export const a = " + "[" * 500 + "]" * 500 + ";")' >"$scratch/nested/nested.ts"
+python3 -c '
+for i in range(28000):
+    print(f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}")' \
+  >"$scratch/large/large.ts"
+echo '{}' >"$scratch/large/.prettierrc"
 
 results="$scratch/results"
 rm -rf "$results" && mkdir -p "$results"
@@ -70,6 +80,10 @@ for project in starter rxjs; do
     measure "fmt-$project" "$project" deno "'$deno' fmt --check . >/dev/null 2>&1"
   fi
 done
+measure check-nested nested qv "'$qv' check"
+measure check-nested nested tsc "node '$tsc' --noEmit -p ."
+measure fmt-large large qv "'$qv' fmt --check"
+measure fmt-large large prettier "'$prettier' --check --log-level silent ."
 [ -n "$deno" ] || echo "deno unavailable: skipped" >&2
 # qv keeps check results in the user cache: the cold rows start without them.
 group_prepare[check-starter]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
@@ -87,7 +101,8 @@ measure check-rxjs-edited rxjs tsc-incremental \
 edited="$scratch/rxjs/src/internal/operators/map.ts"
 group_prepare[check-rxjs-edited]="sed -i '/^void [0-9]*;\$/d' '$edited' && echo \"void 1\$(date +%N);\" >>'$edited'"
 
-groups=(check-starter check-rxjs check-rxjs-unchanged check-rxjs-edited fmt-starter fmt-rxjs)
+groups=(check-starter check-rxjs check-rxjs-unchanged check-rxjs-edited fmt-starter fmt-rxjs
+  check-nested fmt-large)
 for group in "${groups[@]}"; do
   mapfile -t names < <(printf '%s' "${group_names[$group]}")
   mapfile -t commands < <(printf '%s' "${group_commands[$group]}")

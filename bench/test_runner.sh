@@ -3,7 +3,9 @@
 # `bun test` and `deno test` on equivalent files written here for each runner.
 # Variants: "plain" (100 files, each one test comparing two numbers), "many"
 # (the same with 300 files) and "helper" (100 files that all import one shared
-# helper module of a few hundred lines).
+# helper module of a few hundred lines). Every variant also times qv and bun
+# on one more suite of as many files written in the describe/it/expect style,
+# the same files for both.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
 #
@@ -81,6 +83,13 @@ write_suite bun ts 'import { test, expect } from "bun:test";' \
   'test("adds N", () => { const n: number = N; expect(n + 1).toBe(N + 1); });'
 write_suite deno ts '' \
   'Deno.test("adds N", () => { const n: number = N; if (n + 1 !== N + 1) throw new Error("N"); });'
+# The describe/it/expect style: a block with a hook, a comparison, a deep
+# equality and a mock.
+write_suite jest-style ts 'import { beforeEach, describe, expect, it, jest } from "bun:test";' \
+  'describe("block N", () => { let n = 0; beforeEach(() => { n = N; });
+  it("adds", () => { expect(n + 1).toBe(N + 1); });
+  it("compares deeply", () => { expect({ list: [n, { id: "N" }] }).toEqual({ list: [N, { id: "N" }] }); });
+  it("mocks", () => { const f = jest.fn((x: number) => x * 2); f(n); expect(f).toHaveBeenCalledWith(N); }); });'
 
 # Peers from npm, once per scratch directory.
 install_peers
@@ -101,6 +110,8 @@ add "esbuild (as qv test)" qv "'$esbuild' t*.test.ts ${esbuild_flags[*]} ${run_f
   --splitting --external:qv:test --outdir='$scratch/esbuild-out'"
 add node node "node --test"
 if [ -n "$bun" ]; then add bun bun "'$bun' test"; else echo "bun unavailable: skipped" >&2; fi
+add "qv (describe/it/expect)" jest-style "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
+if [ -n "$bun" ]; then add "bun (describe/it/expect)" jest-style "'$bun' test"; fi
 # Type checking is off: the other runners do not check types either.
 if [ -n "$deno" ]; then add deno deno "'$deno' test --no-check -q"; else echo "deno unavailable: skipped" >&2; fi
 
@@ -119,13 +130,15 @@ python3 - "$scratch/results.json" "$files" "$variant" <<'EOF'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 medians = {r["command"]: statistics.median(r["times"]) for r in results}
+styled = "(describe/it/expect)"
 qv = medians["qv"]
 own = ("qv", "esbuild")  # qv's rows and its bundler's; the rest are peers
 print(f"\n{sys.argv[2]} test files ({sys.argv[3]}), median wall time:")
 for name, median in medians.items():
-    ratio = "" if name.startswith(own) else f"  {name}/qv = {median / qv:.2f}x"
-    print(f"  {name:20s} {median * 1000:8.1f} ms{ratio}")
-fastest = min((m, n) for n, m in medians.items() if not n.startswith(own))
+    mine = medians["qv " + styled] if name.endswith(styled) else qv
+    ratio = "" if name.startswith(own) else f"  {name}/qv = {median / mine:.2f}x"
+    print(f"  {name:30s} {median * 1000:8.1f} ms{ratio}")
+fastest = min((m, n) for n, m in medians.items() if not n.startswith(own) and not n.endswith(styled))
 print(f"qv / fastest peer ({fastest[1]}) = {qv / fastest[0]:.2f}  (target <= 2)")
 rerun = medians["qv (rerun)"]
 print(f"qv (rerun) / fastest peer ({fastest[1]}) = {rerun / fastest[0]:.2f}")

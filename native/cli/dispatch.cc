@@ -11,6 +11,7 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "bundler/client.h"
+#include "cli/command_help.h"
 #include "cli/scaffold.h"
 #include "engine/session.h"
 #include "engine/source_map.h"
@@ -109,6 +110,10 @@ MaybeError command(const Args& args) {
   }
   if (word == "-v" || word == "--version") {
     writeOut(versionLine());
+    return std::nullopt;
+  }
+  if (std::optional<std::string> help = commandHelp(kUsage, word, rest)) {
+    writeOut(*help);
     return std::nullopt;
   }
   if (word == "doctor") return printDoctor();

@@ -59,7 +59,8 @@ std::string argsJson(const std::vector<std::string>& args) {
 
 }  // namespace
 
-MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args) {
+MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args,
+                           bool testRun) {
   JSContext* ctx = record.ctx;
   JsValue object(ctx, JS_NewObject(ctx));
   if (object.isException()) return jsError(ctx);
@@ -70,6 +71,8 @@ MaybeError installBindings(SessionRecord& record, const std::vector<std::string>
   const std::string& version = versionText();
   JSValue versionValue = JS_NewStringLen(ctx, version.data(), version.size());
   if (JS_SetPropertyStr(ctx, object.get(), "version", versionValue) < 0) return jsError(ctx);
+  if (JS_SetPropertyStr(ctx, object.get(), "testRun", JS_NewBool(ctx, testRun)) < 0)
+    return jsError(ctx);
   bind(ctx, object.get(), "print", 2, print);
   bind(ctx, object.get(), "readText", 1, readText);
   bind(ctx, object.get(), "writeText", 2, writeText);

@@ -14,8 +14,9 @@ namespace qv {
 
 class SessionRecord;
 
-// Builds the host object (args, version, print, readText, writeText, then each
-// session area's functions) and publishes it as the global __qvHost.
-MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args);
+// Builds the host object (args, version, testRun, print, readText, writeText,
+// then each session area's functions) and publishes it as the global __qvHost.
+MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args,
+                           bool testRun);
 
 }  // namespace qv

@@ -125,7 +125,7 @@ MaybeError startSession(Session& session, const std::vector<std::string>& script
     JS_SetModuleLoaderFunc(session.rt, nullptr, loadModule,
                            const_cast<ModuleTable*>(setup.modules));
   }
-  if (MaybeError err = installBindings(*session.record, scriptArgs)) return err;
+  if (MaybeError err = installBindings(*session.record, scriptArgs, setup.testRun)) return err;
   return runBootstrap(session.ctx, *session.record);
 }
 

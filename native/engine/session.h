@@ -49,6 +49,8 @@ struct SessionSetup {
   // The module whose positions the program's source map describes, by its
   // name; empty: the program itself.
   std::string mappedModule;
+  // A test file's run: the test API is global too.
+  bool testRun = false;
 };
 
 MaybeError evalProgram(const std::string& scriptName, const Program& program,

@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/text.h"
+#include "platform/interrupts_held.h"
 
 namespace qv {
 
@@ -22,9 +23,14 @@ MaybeError applyFormat(const std::string& path, const std::string& before,
   auto unchanged = [&]() -> MaybeError {
     Result<std::string> current = readFile(target);
     if (!current) return current.error();
-    if (*current != before) return Error(target + " changed during formatting");
-    return std::nullopt;
+    if (*current == before) return std::nullopt;
+    // The service read such bytes as U+FFFD, so its text cannot replace them.
+    if (!isValidUtf8(*current)) return Error(target + " is not UTF-8 text");
+    return Error(target + " changed during formatting");
   };
+  // An interrupt or termination takes effect once the temporary file has been
+  // renamed or removed, never in between.
+  platform::InterruptsHeld held;
   return publishFile(target, after, ".qv-fmt-", status.st_mode & 0777, unchanged);
 }
 

@@ -134,7 +134,7 @@ Result<std::vector<std::string>> languageFiles(const std::vector<std::string>& p
     } else if (S_ISREG(status.st_mode) && sourceFile(*resolved)) {
       found.insert(*resolved);
     } else {
-      return Error("unsupported source file " + quote(path));
+      return Error("unsupported source file " + path);
     }
   }
   return std::vector<std::string>(found.begin(), found.end());

@@ -12,7 +12,9 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "engine/value.h"
+#include "language/service_names.h"
 #include "platform/sha256.h"
 
 namespace qv {
@@ -20,6 +22,12 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kDeclarationsEntry = "qv.d.ts";
+
+// The largest file the compiler is given to read. The compiler needs a
+// hundred times a source's size and more to check it; a larger file is a
+// mistake (a log, a disk image) more likely than a source.
+constexpr size_t kMaxSourceMiB = 64;
+constexpr size_t kMaxSourceBytes = kMaxSourceMiB << 20;
 
 enum Kind { kNothing = 0, kFile = 1, kDirectory = 2 };
 
@@ -33,19 +41,32 @@ CompilerHost& hostOf(JSContext* ctx) {
   return *static_cast<CompilerHost*>(JS_GetContextOpaque(ctx));
 }
 
-// The argument's string conversion; no value when it threw.
+// The path that the argument, a service name, stands for; no value when its
+// string conversion threw.
 std::optional<std::string> pathArgument(JSContext* ctx, JSValueConst value) {
-  std::string path = toStdString(ctx, value);
+  std::string name = toStdString(ctx, value);
   if (JS_HasException(ctx)) return std::nullopt;
-  return path;
+  return fromServiceName(name);
+}
+
+// Errors name their paths as the service knows them.
+JSValue throwNamed(JSContext* ctx, const Error& error) {
+  return throwError(ctx, Error(toServiceName(error.text())));
+}
+
+JSValue newNamed(JSContext* ctx, const std::string& path) {
+  std::string name = toServiceName(path);
+  return JS_NewStringLen(ctx, name.data(), name.size());
 }
 
 JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
   Result<std::optional<std::string>> text = hostOf(ctx).read(*path);
-  if (!text) return throwError(ctx, Error::wrap(*path, text.error()));
+  if (!text) return throwNamed(ctx, Error::wrap(*path, text.error()));
   if (!*text) return JS_UNDEFINED;
+  // Bytes that are not UTF-8 read as U+FFFD, never as lone surrogates.
+  if (!isValidUtf8(**text)) **text = toValidUtf8(**text);
   return JS_NewStringLen(ctx, (*text)->data(), (*text)->size());
 }
 
@@ -59,22 +80,28 @@ JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
   Result<std::string> json = hostOf(ctx).entries(*path);
-  if (!json) return throwError(ctx, json.error());
+  if (!json) return throwNamed(ctx, json.error());
   return JS_ParseJSON(ctx, json->data(), json->size(), "<entries>");
 }
 
 JSValue jsRealpath(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  std::string resolved = hostOf(ctx).realpath(*path);
-  return JS_NewStringLen(ctx, resolved.data(), resolved.size());
+  return newNamed(ctx, hostOf(ctx).realpath(*path));
 }
 
 Result<std::optional<std::string>> readDisk(const std::string& path) {
-  Result<std::string> text = readFile(path);
-  if (text) return std::optional<std::string>(std::move(*text));
-  if (text.error().isNotExist()) return std::optional<std::string>();
-  return text.error();
+  // Regular files only: a device, a named pipe or a socket could yield bytes
+  // without end, or none while blocking.
+  Result<std::string> text = readRegularFile(path, kMaxSourceBytes);
+  if (!text) {
+    if (text.error().isNotExist()) return std::optional<std::string>();
+    return text.error();
+  }
+  if (text->size() > kMaxSourceBytes) {
+    return Error("file exceeds " + std::to_string(kMaxSourceMiB) + " MiB");
+  }
+  return std::optional<std::string>(std::move(*text));
 }
 
 int kindOnDisk(const std::string& path) {
@@ -108,8 +135,8 @@ Result<std::string> entriesOnDisk(const std::string& dir) {
       if (::stat(full.c_str(), &status) != 0) continue;
       kind = kindOfMode(status.st_mode);
     }
-    if (kind == kDirectory) listing["directories"].push_back(name);
-    if (kind == kFile) listing["files"].push_back(name);
+    if (kind == kDirectory) listing["directories"].push_back(toServiceName(name));
+    if (kind == kFile) listing["files"].push_back(toServiceName(name));
   }
   return listing.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,6 +1,8 @@
 // The host functions through which the service script reaches files: read,
 // kind, entries and realpath. Paths under the library directory are answered
 // from the library archive and the runtime declarations, never from the disk.
+// The functions bound into the engine take and give service names (see
+// service_names.h); the methods take real paths.
 #pragma once
 
 #include <quickjs.h>
@@ -35,7 +37,8 @@ class CompilerHost {
   Result<std::optional<std::string>> read(const std::string& path) const;
   // 0 nothing, 1 file, 2 directory.
   int kind(const std::string& path) const;
-  // The JSON text {"directories": [...], "files": [...]} of a real directory.
+  // The JSON text {"directories": [...], "files": [...]} of a real directory,
+  // its entry names given as service names.
   Result<std::string> entries(const std::string& path) const;
   // The real path with links resolved, or path itself when that fails.
   std::string realpath(const std::string& path) const;

@@ -8,6 +8,15 @@
   const absolute = (path) => ts.getNormalizedAbsolutePath(path, input.cwd);
   const isDeclaration = (name) => /\.d\.[cm]?ts$/i.test(name);
 
+  // A directory that cannot be listed counts as empty, as in the compiler's
+  // own system.
+  const listing = (dir) => {
+    try {
+      return host.entries(dir);
+    } catch {
+      return { directories: [], files: [] };
+    }
+  };
   const sys = {
     args: [],
     newLine: "\n",
@@ -18,11 +27,11 @@
     fileExists: (path) => host.kind(absolute(path)) === 1,
     directoryExists: (path) => host.kind(absolute(path)) === 2,
     realpath: (path) => host.realpath(absolute(path)),
-    getDirectories: (path) => host.entries(absolute(path)).directories,
+    getDirectories: (path) => listing(absolute(path)).directories,
     write: () => {},
     readDirectory: (path, extensions, excludes, includes, depth) =>
       ts.matchFiles(absolute(path), extensions, excludes, includes, input.caseSensitive,
-        input.cwd, depth, (dir) => host.entries(dir), (dir) => host.realpath(dir)),
+        input.cwd, depth, listing, (dir) => host.realpath(dir)),
   };
   ts.setSys(sys);
 
@@ -78,7 +87,10 @@
       if (source.parseDiagnostics.length > 0) {
         return { error: diagnosticsText(source.parseDiagnostics) };
       }
-      const lineEnding = text.includes("\r\n") ? "\r\n" : "\n";
+      // The file's own line ending: CR LF when it has one, a lone CR when it
+      // has no LF at all, else LF.
+      const lineEnding = text.includes("\r\n") ? "\r\n"
+        : text.includes("\r") && !text.includes("\n") ? "\r" : "\n";
       const settings = ts.getDefaultFormatCodeSettings(lineEnding);
       settings.indentSize = 2;
       settings.tabSize = 2;
@@ -182,12 +194,42 @@
     const builder = ts.createIncrementalProgram({
       rootNames, options, projectReferences, host: compilerHost,
     });
+    const tooDeep = builder.getProgram().getSourceFiles().map(deepLiteral).find((found) => found);
+    if (tooDeep) return { count, error: tooDeep };
     const error = diagnosticsText(ts.getPreEmitDiagnostics(builder));
     let buildInfo = "";
     builder.emitBuildInfo((path, text) => {
       if (path === buildInfoPath) buildInfo = text;
     });
     return { count, error, buildInfo };
+  };
+
+  // The checker's time on array and object literals grows steeply with how
+  // deeply they nest, and in this engine far more than under a compiler to
+  // machine code: a few hundred levels would take minutes. Such literals are
+  // refused before checking, with where the limit is passed.
+  const maxLiteralDepth = 128;
+  const literalKinds = new Set([ts.SyntaxKind.ArrayLiteralExpression,
+    ts.SyntaxKind.ObjectLiteralExpression]);
+  const deepLiteral = (file) => {
+    if (file.isDeclarationFile) return undefined;
+    const pending = [file];
+    const depths = [0];
+    while (pending.length > 0) {
+      const node = pending.pop();
+      const depth = depths.pop() + (literalKinds.has(node.kind) ? 1 : 0);
+      if (depth > maxLiteralDepth) {
+        const where = ts.getLineAndCharacterOfPosition(file, ts.skipTrivia(file.text, node.pos));
+        const name = ts.convertToRelativePath(file.fileName, input.cwd, formatHost.getCanonicalFileName);
+        return `${name}(${where.line + 1},${where.character + 1}): array and object literals `
+          + `nested more than ${maxLiteralDepth} deep are not checked`;
+      }
+      ts.forEachChild(node, (child) => {
+        pending.push(child);
+        depths.push(depth);
+      });
+    }
+    return undefined;
   };
 
   return input.command === "fmt" ? format() : check();

@@ -11,6 +11,7 @@
 #include "language/assets.h"
 #include "language/compiler_files.h"
 #include "language/gc_policy.h"
+#include "language/service_names.h"
 #include "platform/thread.h"
 
 namespace qv {
@@ -146,13 +147,26 @@ Result<LanguageResult> runLanguageService(const LanguageRequest& request, Engine
   if (!bytecode) return bytecode.error();
   CompilerHost host(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
   if (facts && complete) host.recordInto(facts, complete);
+  LanguageRequest named = request;
+  for (std::string& file : named.Files) file = toServiceName(file);
+  named.Project = toServiceName(request.Project);
+  named.Cwd = toServiceName(request.Cwd);
   Result<std::string> json = Error("the TypeScript service did not run");
   if (MaybeError err = platform::runOnThread(
-          kServiceStackBytes, [&] { json = runService(request, *bytecode, host, teardown); })) {
+          kServiceStackBytes, [&] { json = runService(named, *bytecode, host, teardown); })) {
     return *err;
   }
-  if (!json) return json.error();
-  return decodeLanguageResult(*json);
+  if (!json) {
+    // A stack ends with a line feed of its own; the printed error adds one.
+    std::string text = fromServiceName(json.error().text());
+    while (text.ends_with('\n')) text.pop_back();
+    return Error(std::move(text));
+  }
+  Result<LanguageResult> result = decodeLanguageResult(*json);
+  if (!result) return result.error();
+  result->Error = fromServiceName(result->Error);
+  for (FormatEdit& edit : result->Edits) edit.Path = fromServiceName(edit.Path);
+  return result;
 }
 
 }  // namespace qv

@@ -77,6 +77,31 @@
   };
   host.defineLazyGlobals(load);
 
+  // The scripts of the test API ("testing/suite", "testing/expect", ...),
+  // through which the module "qv:test" loads them.
+  const loadTesting = (name) => load("testing/" + name);
+  loadTesting.loaded = (name) => groups.has("testing/" + name);
+  Object.defineProperty(globalThis, Symbol.for("qv.testing"), { value: loadTesting });
+  // In a test run, the test API is global as well, made on first use.
+  if (host.testRun) {
+    const testGlobals = {
+      suite: ["describe", "it", "test", "beforeAll", "afterAll", "beforeEach", "afterEach"],
+      expect: ["expect"],
+      mocks: ["jest", "vi"],
+    };
+    for (const [script, names] of Object.entries(testGlobals)) {
+      for (const name of names) {
+        const define = (value) =>
+          Object.defineProperty(globalThis, name, { value, writable: true, configurable: true });
+        Object.defineProperty(globalThis, name, {
+          configurable: true,
+          get: () => (define(loadTesting(script)[name]), globalThis[name]),
+          set: define,
+        });
+      }
+    }
+  }
+
   globalThis.QV = Object.freeze({
     version: host.version,
     args: Object.freeze(host.args),

@@ -53,14 +53,26 @@ struct GlobSafeNames {
   std::string testImport;  // the test entry's specifier of the test file
 };
 
+// How a test run's build reads the names under which test files written for
+// other runners import the test API: as "qv:test", bundled in or external.
+enum class TestModuleAliases { kNone, kBundled, kExternal };
+constexpr std::string_view kTestModuleAliasFilter = "^(bun:test|vitest|@jest/globals)$";
+
 // The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files
 // and names glob-unsafe files to the bundler. It sees the imports that filter
 // matches: by default every "qv:" name, so that an unknown one is reported.
 bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
-                              std::string filter = "^qv:") {
+                              TestModuleAliases aliases, std::string filter = "^qv:") {
   return {
-      "qv", [keep = std::move(keep), names = std::move(names),
+      "qv", [keep = std::move(keep), names = std::move(names), aliases,
              filter = std::move(filter)](bundler::PluginBuild& build) {
+        if (aliases != TestModuleAliases::kNone) {
+          build.onResolve(std::string(kTestModuleAliasFilter), "",
+                          [aliases](const bundler::ResolveArgs&) -> Result<bundler::ResolveResult> {
+                            return bundler::ResolveResult{"qv:test", "qv",
+                                                          aliases == TestModuleAliases::kExternal};
+                          });
+        }
         build.onResolve(
             filter, "",
             [keep, entry = names.entry](
@@ -94,7 +106,7 @@ bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
 }  // namespace
 
 bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep) {
-  return builtinPlugin(std::move(keep), {});
+  return builtinPlugin(std::move(keep), {}, TestModuleAliases::kNone);
 }
 
 bundler::Plugin builtinModulesPluginWithout(std::string_view external) {
@@ -102,7 +114,9 @@ bundler::Plugin builtinModulesPluginWithout(std::string_view external) {
   for (std::string_view name : kBuiltinModules) {
     if (name != external) served.emplace_back(name);
   }
+  bool testRun = external == "qv:test";
   return builtinPlugin([](const bundler::ResolveArgs&) { return false; }, {},
+                       testRun ? TestModuleAliases::kExternal : TestModuleAliases::kNone,
                        "^(" + joinText(served, "|") + ")$");
 }
 
@@ -201,8 +215,9 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
     options.write = true;
   }
   bool keep = !absoluteOutfile.empty();
-  options.plugins = {
-      builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; }, std::move(globSafe))};
+  options.plugins = {builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; },
+                                   std::move(globSafe),
+                                   test ? TestModuleAliases::kBundled : TestModuleAliases::kNone)};
   return options;
 }
 

@@ -31,7 +31,9 @@ bundler::Plugin builtinModulesPlugin(KeepBuiltinImport keep);
 
 // The plugin that bundles in the built-in modules other than external, which
 // it leaves to the bundler (the build names it external); it sees no import
-// of any other name.
+// of any other name. With "qv:test" external (a test run's batch), the names
+// under which files written for other runners import the test API lead to
+// it as well.
 bundler::Plugin builtinModulesPluginWithout(std::string_view external);
 
 // Loads file and evaluates it in a fresh engine session; a new bundle is kept

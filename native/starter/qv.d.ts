@@ -44,11 +44,230 @@ declare module "qv:fs" {
 }
 
 declare module "qv:test" {
-  export function test(name: string, fn: () => unknown): void;
+  /** The callback form: a test that declares a parameter ends when it calls done. */
+  export interface DoneCallback {
+    (error?: unknown): void;
+    fail(error?: unknown): void;
+  }
+  export type TestFunction = (() => unknown) | ((done: DoneCallback) => void);
+  /** A time-out in milliseconds, or options holding one. */
+  export type TestOptions = number | { timeout?: number };
+
+  export interface Each {
+    <T extends unknown[] | [unknown]>(table: readonly T[]): (title: string, fn: (...args: T) => unknown, options?: TestOptions) => void;
+    <T>(table: readonly T[]): (title: string, fn: (arg: T) => unknown, options?: TestOptions) => void;
+    (strings: TemplateStringsArray, ...values: unknown[]): (title: string, fn: (row: any) => unknown, options?: TestOptions) => void;
+  }
+
+  export interface Test {
+    (name: string, fn: TestFunction, options?: TestOptions): void;
+    (name: string, options: TestOptions, fn: TestFunction): void;
+    skip: Test;
+    only: Test;
+    todo(name: string, fn?: TestFunction): void;
+    failing(name: string, fn: TestFunction, options?: TestOptions): void;
+    each: Each;
+    skipIf(condition: unknown): Test;
+    runIf(condition: unknown): Test;
+    if(condition: unknown): Test;
+  }
+
+  export interface Describe {
+    (name: string, fn: () => void): void;
+    skip: Describe;
+    only: Describe;
+    todo(name: string, fn?: () => void): void;
+    each: Each;
+    skipIf(condition: unknown): Describe;
+    runIf(condition: unknown): Describe;
+    if(condition: unknown): Describe;
+  }
+
+  export type Hook = (fn: TestFunction, options?: TestOptions) => void;
+
+  export interface Matchers<R> {
+    toBe(expected: unknown): R;
+    toEqual(expected: unknown): R;
+    toStrictEqual(expected: unknown): R;
+    toMatchObject(expected: object): R;
+    toBeTruthy(): R;
+    toBeFalsy(): R;
+    toBeNull(): R;
+    toBeUndefined(): R;
+    toBeDefined(): R;
+    toBeNaN(): R;
+    toBeGreaterThan(expected: number | bigint): R;
+    toBeGreaterThanOrEqual(expected: number | bigint): R;
+    toBeLessThan(expected: number | bigint): R;
+    toBeLessThanOrEqual(expected: number | bigint): R;
+    toBeCloseTo(expected: number, digits?: number): R;
+    toContain(expected: unknown): R;
+    toContainEqual(expected: unknown): R;
+    toHaveLength(expected: number): R;
+    toHaveProperty(path: string | readonly (string | number)[], value?: unknown): R;
+    toMatch(expected: string | RegExp): R;
+    toBeInstanceOf(expected: Function): R;
+    toBeTypeOf(expected: "string" | "number" | "bigint" | "boolean" | "symbol" | "undefined" | "object" | "function"): R;
+    toThrow(expected?: string | RegExp | Function | Error | object): R;
+    toThrowError(expected?: string | RegExp | Function | Error | object): R;
+    toHaveBeenCalled(): R;
+    toHaveBeenCalledTimes(expected: number): R;
+    toHaveBeenCalledWith(...expected: unknown[]): R;
+    toHaveBeenLastCalledWith(...expected: unknown[]): R;
+    toHaveBeenNthCalledWith(nth: number, ...expected: unknown[]): R;
+    toHaveReturned(): R;
+    toHaveReturnedTimes(expected: number): R;
+    toHaveReturnedWith(expected: unknown): R;
+    toHaveLastReturnedWith(expected: unknown): R;
+    toBeCalled(): R;
+    toBeCalledTimes(expected: number): R;
+    toBeCalledWith(...expected: unknown[]): R;
+    lastCalledWith(...expected: unknown[]): R;
+  }
+
+  export interface Assertion extends Matchers<void> {
+    not: Matchers<void>;
+    resolves: Matchers<Promise<void>> & { not: Matchers<Promise<void>> };
+    rejects: Matchers<Promise<void>> & { not: Matchers<Promise<void>> };
+  }
+
+  export interface AsymmetricMatchers {
+    objectContaining(sample: object): any;
+    arrayContaining(sample: readonly unknown[]): any;
+    stringContaining(sample: string): any;
+    stringMatching(sample: string | RegExp): any;
+    closeTo(sample: number, digits?: number): any;
+  }
+
+  export interface MatcherResult {
+    pass: boolean;
+    message: () => string;
+  }
+  export interface MatcherContext {
+    isNot: boolean;
+    promise: string;
+    equals(a: unknown, b: unknown): boolean;
+    utils: {
+      printReceived(value: unknown): string;
+      printExpected(value: unknown): string;
+      stringify(value: unknown): string;
+      matcherHint(name: string, received?: string, expected?: string): string;
+      diff(expected: unknown, received: unknown): string;
+      equals(a: unknown, b: unknown): boolean;
+    };
+  }
+  export type CustomMatcher = (this: MatcherContext, received: any, ...args: any[]) => MatcherResult | Promise<MatcherResult>;
+
+  export interface Expect extends AsymmetricMatchers {
+    <T = unknown>(actual: T): Assertion;
+    not: AsymmetricMatchers;
+    any(constructor: unknown): any;
+    anything(): any;
+    assertions(count: number): void;
+    hasAssertions(): void;
+    extend(matchers: Record<string, CustomMatcher>): void;
+    addEqualityTesters(testers: ((a: unknown, b: unknown) => boolean | undefined)[]): void;
+  }
+
+  export type Procedure = (...args: any[]) => any;
+  export interface MockResult<T> {
+    type: "return" | "throw" | "incomplete";
+    value: T | any;
+  }
+  export interface MockContext<T extends Procedure> {
+    calls: Parameters<T>[];
+    results: MockResult<ReturnType<T>>[];
+    instances: unknown[];
+    contexts: unknown[];
+    invocationCallOrder: number[];
+    lastCall: Parameters<T> | undefined;
+  }
+  export interface Mock<T extends Procedure = Procedure> {
+    (...args: Parameters<T>): ReturnType<T>;
+    new(...args: Parameters<T>): any;
+    mock: MockContext<T>;
+    getMockName(): string;
+    mockName(name: string): this;
+    getMockImplementation(): T | undefined;
+    mockImplementation(fn: T): this;
+    mockImplementationOnce(fn: T): this;
+    withImplementation(fn: T, callback: () => unknown): void | Promise<void>;
+    mockReturnValue(value: ReturnType<T>): this;
+    mockReturnValueOnce(value: ReturnType<T>): this;
+    mockResolvedValue(value: Awaited<ReturnType<T>>): this;
+    mockResolvedValueOnce(value: Awaited<ReturnType<T>>): this;
+    mockRejectedValue(value: unknown): this;
+    mockRejectedValueOnce(value: unknown): this;
+    mockReturnThis(): this;
+    mockClear(): this;
+    mockReset(): this;
+    mockRestore(): void;
+  }
+
+  export type MethodOf<O, K extends keyof O> = O[K] extends Procedure ? O[K] : Procedure;
+  export interface MockHelpers {
+    fn<T extends Procedure = Procedure>(implementation?: T): Mock<T>;
+    spyOn<O extends object, K extends keyof O>(object: O, method: K, accessType?: "get" | "set"): Mock<MethodOf<O, K>>;
+    isMockFunction(value: unknown): value is Mock;
+    mocked<T>(value: T): T;
+    clearAllMocks(): this;
+    resetAllMocks(): this;
+    restoreAllMocks(): this;
+    useFakeTimers(options?: { now?: number | Date }): this;
+    useRealTimers(): this;
+    isFakeTimers(): boolean;
+    advanceTimersByTime(ms: number): this;
+    advanceTimersToNextTimer(steps?: number): this;
+    runAllTimers(): this;
+    runOnlyPendingTimers(): this;
+    clearAllTimers(): this;
+    getTimerCount(): number;
+    setSystemTime(time: number | Date): this;
+    now(): number;
+    /** The time-out of every test of the file that gives none. */
+    setTimeout(ms: number): this;
+  }
+
+  export const test: Test;
+  export const it: Test;
+  export const describe: Describe;
+  export const beforeAll: Hook;
+  export const afterAll: Hook;
+  export const beforeEach: Hook;
+  export const afterEach: Hook;
   export function equal(actual: unknown, expected: unknown): void;
   export function assert(value: unknown, message?: string): asserts value;
   export function runTests(): Promise<void>;
+  export const expect: Expect;
+  export const mock: MockHelpers["fn"] & { restore(): void; clearAllMocks(): void };
+  export const fn: MockHelpers["fn"];
+  export const spyOn: MockHelpers["spyOn"];
+  export const jest: MockHelpers;
+  export const vi: MockHelpers;
 }
+
+// Test files written for other runners import the same module by these names.
+declare module "bun:test" {
+  export * from "qv:test";
+}
+declare module "vitest" {
+  export * from "qv:test";
+}
+declare module "@jest/globals" {
+  export * from "qv:test";
+}
+
+// In a test run the test API is global as well.
+declare var describe: import("qv:test").Describe;
+declare var it: import("qv:test").Test;
+declare var test: import("qv:test").Test;
+declare var expect: import("qv:test").Expect;
+declare var beforeAll: import("qv:test").Hook;
+declare var afterAll: import("qv:test").Hook;
+declare var beforeEach: import("qv:test").Hook;
+declare var afterEach: import("qv:test").Hook;
+declare var jest: import("qv:test").MockHelpers;
+declare var vi: import("qv:test").MockHelpers;
 
 declare const QV: {
   readonly version: string;

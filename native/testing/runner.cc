@@ -21,9 +21,11 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
       return program.error;
     case TestProgram::Kind::kBatched: {
       BatchedSession session = batchedSession(program);
-      return evalProgram(
-          session.entryName, session.entry, {},
-          {.console = &console, .modules = &session.modules, .mappedModule = program.absolutePath});
+      return evalProgram(session.entryName, session.entry, {},
+                         {.console = &console,
+                          .modules = &session.modules,
+                          .mappedModule = program.absolutePath,
+                          .testRun = true});
     }
     case TestProgram::Kind::kSeparate:
       break;
@@ -32,6 +34,7 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
   if (!code) return code.error();
   SessionSetup setup;
   setup.console = &console;
+  setup.testRun = true;
   return evalProgram(file, *code, {}, setup);
 }
 

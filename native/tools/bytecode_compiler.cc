@@ -1,11 +1,12 @@
 // Build-time tool: compiles a classic script (or, with --module, an ES
 // module) to engine bytecode, so that qv loads it without parsing it.
 //
-//   bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name recorded in the
-//   bytecode>
+//   bytecode_compiler [--module] [--strip | --strip-source] [--gzip] <script.js> <output>
+//   <file name recorded in the bytecode>
 //
 // --strip leaves out the source text and the debug information (line tables,
-// variable names of closures stay), --gzip compresses the output as one gzip stream.
+// variable names of closures stay), --strip-source the source text alone (the
+// functions' text), --gzip compresses the output as one gzip stream.
 #include <quickjs.h>
 #include <zlib.h>
 
@@ -54,6 +55,7 @@ bool gzip(std::string_view data, std::string& out) {
 int main(int argc, char** argv) {
   bool module = false;
   bool strip = false;
+  bool stripSource = false;
   bool compress = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
       module = true;
     } else if (std::strcmp(argv[i], "--strip") == 0) {
       strip = true;
+    } else if (std::strcmp(argv[i], "--strip-source") == 0) {
+      stripSource = true;
     } else if (std::strcmp(argv[i], "--gzip") == 0) {
       compress = true;
     } else {
@@ -69,7 +73,8 @@ int main(int argc, char** argv) {
   }
   if (positional.size() != 3) {
     return fail(
-        "usage: bytecode_compiler [--module] [--strip] [--gzip] <script.js> <output> <file name>");
+        "usage: bytecode_compiler [--module] [--strip | --strip-source] [--gzip] <script.js> "
+        "<output> <file name>");
   }
   const std::string& scriptPath = positional[0];
   const std::string& outputPath = positional[1];
@@ -94,7 +99,8 @@ int main(int argc, char** argv) {
     return fail(message);
   }
   int flags = JS_WRITE_OBJ_BYTECODE;
-  if (strip) flags |= JS_WRITE_OBJ_STRIP_SOURCE | JS_WRITE_OBJ_STRIP_DEBUG;
+  if (strip || stripSource) flags |= JS_WRITE_OBJ_STRIP_SOURCE;
+  if (strip) flags |= JS_WRITE_OBJ_STRIP_DEBUG;
   size_t size = 0;
   uint8_t* bytes = JS_WriteObject(ctx.get(), &size, function, flags);
   JS_FreeValue(ctx.get(), function);

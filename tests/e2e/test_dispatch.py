@@ -122,3 +122,57 @@ def test_multi_line_error_goes_to_stderr_only(tmp_path):
     assert result.returncode == 1 and result.stdout == ""
     first, *rest = result.stderr.splitlines()
     assert first == "qv: Error: boom" and rest, result.stderr
+
+
+FMT_HELP = (
+    "  qv fmt [--check] [paths...]          Format source or check formatting in CI\n"
+    "\n"
+    "  paths...                             Files and directories to format (default: .)\n"
+    "  --check                              Write nothing: list the files that need formatting\n"
+    "                                       and fail when there are any\n"
+    "  --                                   Take every later argument as a path\n"
+    "  -h, --help                           Show this help\n"
+)
+
+
+@pytest.mark.parametrize("args", [
+    ["run", "--help"], ["run", "--watch", "-h"], ["build", "--help"],
+    ["build", "app.js", "--outfile", "out.js", "-h"], ["fmt", "--help"], ["fmt", "a.ts", "-h"],
+    ["check", "--help"], ["check", "-h"], ["test", "--help"], ["test", "-h"], ["init", "--help"],
+    ["init", "-h"], ["install", "--help"], ["install", "-h"], ["doctor", "--help"],
+    ["doctor", "-h"],
+])
+def test_command_help_prints_and_touches_nothing(tmp_path, args):
+    files = {"a.ts": b"const  a=1\n", "app.js": b"console.log('ran')\n",
+             "a.test.ts": b"throw new Error('ran')\n"}
+    for name, data in files.items():
+        (tmp_path / name).write_bytes(data)
+    result = run_qv(*args, cwd=tmp_path)
+    synopsis = next(line for line in USAGE.splitlines() if line.startswith(f"  qv {args[0]}"))
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout.startswith(synopsis + "\n\n")
+    assert result.stdout.endswith("  -h, --help                           Show this help\n")
+    if args[0] == "fmt":
+        assert result.stdout == FMT_HELP
+    assert {p.name: p.read_bytes() for p in tmp_path.iterdir()} == files
+
+
+@pytest.mark.parametrize("args, stdout", [
+    (["run", "app.js", "--", "--help"], '["--help"]\n'),
+    (["run", "app.js", "-h"], '["-h"]\n'),
+    (["run", "./-h"], "named -h\n"),
+    (["init", "./-h"], 'Created ./-h\n  cd "./-h"\n  qv test\n  qv run server.ts\n'),
+])
+def test_help_words_in_other_places_keep_their_meaning(tmp_path, args, stdout):
+    (tmp_path / "app.js").write_text(ARGS_PROGRAM)
+    (tmp_path / "-h").write_text("console.log('named -h')\n")
+    if args[0] == "init":
+        (tmp_path / "-h").unlink()
+    result = run_qv(*args, cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, stdout, "")
+
+
+def test_check_takes_a_help_word_after_p_as_the_project(tmp_path):
+    result = run_qv("check", "-p", "-h", cwd=tmp_path)
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr == f"qv: error TS5083: Cannot read file '{tmp_path}/-h'.\n"

@@ -44,7 +44,7 @@ def test_argument_errors_come_before_any_file_is_looked_at(tmp_path, args, messa
 
 def test_path_errors(tmp_path):
     write(tmp_path, {"README.md": "# hi\n", "empty/notes.txt": "x\n"})
-    fails_with(run_qv("fmt", "README.md", cwd=tmp_path), 'unsupported source file "README.md"')
+    fails_with(run_qv("fmt", "README.md", cwd=tmp_path), "unsupported source file README.md")
     fails_with(run_qv("fmt", "empty", cwd=tmp_path), "no JavaScript or TypeScript files found")
     result = run_qv("fmt", "missing.ts", cwd=tmp_path)
     assert result.returncode == 1
@@ -107,6 +107,7 @@ def test_fmt_check_reports_without_writing(tmp_path):
     (b"let x = 1\n\n\n   \n", b"let x = 1\n"),
     (b"\xef\xbb\xbflet x=1\n", b"\xef\xbb\xbflet x = 1\n"),
     (b"if (a) {\r\nb()}\n", b"if (a) {\r\n  b()\r\n}\r\n"),
+    (b"if (a) {\rb()}", b"if (a) {\r  b()\r}\r"),
     (b"function f(){\nreturn 1}", b"function f() {\n  return 1\n}\n"),
     (b"const s = `a  \n  b`;  \n", b"const s = `a  \n  b`;\n"),
 ])
@@ -162,15 +163,17 @@ def test_failed_rewrite_keeps_earlier_files_formatted_and_later_ones_untouched(t
     assert leftovers(tmp_path) == []
 
 
-class ReadWatch:
-    """Reports when another process has read a file to its end and closed it (inotify)."""
-    IN_CLOSE_NOWRITE = 0x10
+class FileEvents:
+    """Reports when another process has read a file and closed it, or has
+    created a file in a directory (inotify)."""
+    CLOSE_NOWRITE = 0x10
+    CREATE = 0x100
 
-    def __init__(self, path):
+    def __init__(self, path, events):
         self.libc = ctypes.CDLL(None, use_errno=True)
         self.fd = self.libc.inotify_init1(os.O_CLOEXEC)
         assert self.fd >= 0, os.strerror(ctypes.get_errno())
-        watch = self.libc.inotify_add_watch(self.fd, os.fsencode(path), self.IN_CLOSE_NOWRITE)
+        watch = self.libc.inotify_add_watch(self.fd, os.fsencode(path), events)
         assert watch >= 0, os.strerror(ctypes.get_errno())
 
     def wait(self, timeout):
@@ -188,7 +191,7 @@ def test_a_file_edited_while_formatting_keeps_the_other_programs_text(tmp_path):
     slow = "".join(f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}\n"
                    for i in range(800))
     write(tmp_path, {"a.ts": UNFORMATTED, "b.ts": slow})
-    watch = ReadWatch(tmp_path / "a.ts")
+    watch = FileEvents(tmp_path / "a.ts", FileEvents.CLOSE_NOWRITE)
     try:
         qv = subprocess.Popen([os.path.abspath(QV_BIN), "fmt"], cwd=tmp_path,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -291,3 +294,108 @@ def test_deep_nesting_is_an_error_not_a_crash(tmp_path):
     result = run_qv("fmt", "deep.ts", cwd=tmp_path)
     assert (result.returncode, result.stdout) == (1, "")
     assert result.stderr.startswith("qv: RangeError: Maximum call stack size exceeded\n")
+    assert result.stderr.endswith(")\n") and not result.stderr.endswith("\n\n")
+
+
+# --- names, texts and files that are out of the ordinary ---
+
+def run_qv_bytes(*args, cwd):
+    """Runs qv with output kept as bytes, for file names that are not UTF-8."""
+    return subprocess.run([os.path.abspath(QV_BIN), *args], cwd=cwd, capture_output=True,
+                          timeout=120)
+
+
+def test_names_with_backslashes_or_other_bytes_are_formatted_and_checked_like_any(tmp_path):
+    names = [b"caf\xe9.ts", b"plain.ts", b"x\\y.ts"]  # sorted, as qv lists them
+    root = os.fsencode(tmp_path)
+    for name in names:
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(b'let n: number = "s"\nconst  a=1\nexport {}\n')
+    listed = run_qv_bytes("fmt", "--check", cwd=tmp_path)
+    assert (listed.returncode, listed.stdout) == (1, b"")
+    assert listed.stderr == b"".join(n + b"\n" for n in names) + b"qv: 3 file(s) need formatting\n"
+
+    formatted = run_qv_bytes("fmt", cwd=tmp_path)
+    assert (formatted.returncode, formatted.stderr) == (0, b"")
+    assert formatted.stdout == (b"".join(b"Formatted " + n + b"\n" for n in names)
+                                + b"Checked 3 source file(s)\n")
+    for name in names:
+        assert read_bytes(os.path.join(root, name)) == b'let n: number = "s"\nconst a = 1\nexport { }\n'
+
+    message = b": error TS2322: Type 'string' is not assignable to type 'number'."
+    expected = b"qv: " + b"\n".join(n + b"(1,5)" + message for n in names) + b"\n"
+    for args in [["check"], ["check", *names]]:  # found by the service's walk, or named
+        checked = run_qv_bytes(*args, cwd=tmp_path)
+        assert (checked.returncode, checked.stdout, checked.stderr) == (1, b"", expected)
+
+
+@pytest.mark.parametrize("text", [
+    b"let s = 'caf\xe9'\nconst  a=1\n",        # Latin-1
+    b"let s = '\xed\xa0\x80'\nconst  a=1\n",   # an encoded surrogate
+])
+def test_fmt_refuses_to_rewrite_text_that_is_not_utf8(tmp_path, text):
+    (tmp_path / "a.ts").write_bytes(text)
+    (tmp_path / "b.ts").write_bytes(text.replace(b"const  a=1", b"const a = 1"))
+    result = run_qv("fmt", cwd=tmp_path)
+    fails_with(result, f"{tmp_path / 'a.ts'} is not UTF-8 text")
+    assert read_bytes(tmp_path / "a.ts") == text
+    assert leftovers(tmp_path) == []
+    listed = run_qv("fmt", "--check", cwd=tmp_path)
+    assert listed.stderr == "a.ts\nqv: 1 file(s) need formatting\n"
+
+
+@pytest.mark.parametrize("signal_number", [2, 15])  # SIGINT, SIGTERM
+def test_a_signal_while_rewriting_leaves_no_temporary_file(tmp_path, signal_number):
+    # A file large enough that writing it takes a while: the signal is sent as
+    # soon as its temporary file appears, while qv writes it.
+    (tmp_path / "big.ts").write_text("const  a=1\n/*" + "x" * (32 << 20) + "*/\n")
+    watch = FileEvents(tmp_path, FileEvents.CREATE)
+    try:
+        qv = subprocess.Popen([os.path.abspath(QV_BIN), "fmt"], cwd=tmp_path,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            created = watch.wait(timeout=120)
+            qv.send_signal(signal_number)
+            qv.communicate(timeout=60)
+        finally:
+            qv.kill()
+    finally:
+        watch.close()
+    assert created, "qv never began rewriting"
+    assert qv.returncode == -signal_number
+    assert leftovers(tmp_path) == []
+
+
+def test_check_reads_regular_files_only_and_skips_directories_it_cannot_list(tmp_path):
+    os.symlink("/dev/zero", tmp_path / "zero.ts")
+    os.mkfifo(tmp_path / "fifo.ts")
+    os.symlink("loop", tmp_path / "loop")  # listing it fails with "too many levels of links"
+    write(tmp_path, {"a.ts": "export const a: number = 1;\n"})
+    for name in ["zero.ts", "fifo.ts"]:
+        write(tmp_path, {"tsconfig.json": '{"files": ["a.ts", "%s"]}' % name})
+        result = run_qv("check", cwd=tmp_path)
+        path = tmp_path / name
+        fails_with(result, f"error TS5012: Cannot read file '{path}': {path}: open {path}: "
+                           "not a regular file.\n  The file is in the program because:\n"
+                           "    Root file specified for compilation")
+    write(tmp_path, {"tsconfig.json": '{"include": ["a.ts", "loop/**/*"]}'})
+    result = run_qv("check", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 1 source file(s)\n", "")
+
+
+@pytest.mark.parametrize("text, column", [
+    ("[" * 129 + "]" * 129, 146),
+    ("{a:" * 129 + "1" + "}" * 129, 402),
+    ("[" * 64 + "{a:" * 65 + "1" + "}" * 65 + "]" * 64, 274),
+])
+def test_check_refuses_literals_nested_too_deeply_to_check_in_good_time(tmp_path, text, column):
+    (tmp_path / "deep.ts").write_text(f"export const a = {text};\n")
+    fails_with(run_qv("check", cwd=tmp_path),
+               f"deep.ts(1,{column}): array and object literals nested more than 128 deep"
+               " are not checked")
+
+
+def test_check_takes_literals_nested_up_to_the_limit(tmp_path):
+    (tmp_path / "deep.ts").write_text("export const a = " + "[" * 128 + "]" * 128 + ";\n")
+    result = run_qv("check", cwd=tmp_path)
+    assert "nested more than" not in result.stderr

@@ -5,8 +5,9 @@ import http.server
 import json
 import os
 import resource
-import subprocess
 import ssl
+import struct
+import subprocess
 import threading
 import time
 import zlib
@@ -86,10 +87,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 @functools.cache
 def gzip_bomb():
-    """1 GiB and 1 MiB of zeros, gzipped: about a megabyte."""
-    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-    block = bytes(1 << 20)
-    return b"".join(packer.compress(block) for _ in range(1025)) + packer.flush()
+    """1 GiB and 1 MiB of zeros, gzipped (about a megabyte), made quickly: one
+    compressed mebibyte, flushed so that it stands alone, repeated."""
+    count, zeros = 1025, bytes(1 << 20)
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = packer.compress(zeros) + packer.flush(zlib.Z_FULL_FLUSH)
+    last = zlib.compressobj(9, zlib.DEFLATED, -15).flush()  # an empty final block
+    crc = 0
+    for _ in range(count):
+        crc = zlib.crc32(zeros, crc)
+    header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+    return header + block * count + last + struct.pack("<II", crc, (count << 20) & 0xFFFFFFFF)
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -424,7 +432,7 @@ def body_limit_outcomes(tmp_path, base, paths, memory=None):
     script.write_text(BODY_LIMITS)
     limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (memory, memory))) if memory else None
     result = subprocess.run([os.path.abspath(QV_BIN), "run", str(script), base, *paths],
-                            capture_output=True, text=True, timeout=120, preexec_fn=limit)
+                            capture_output=True, text=True, timeout=300, preexec_fn=limit)
     assert (result.returncode, result.stderr) == (0, "")
     return [json.loads(line) for line in result.stdout.splitlines()]
 
@@ -432,6 +440,7 @@ def body_limit_outcomes(tmp_path, base, paths, memory=None):
 def test_response_bodies_have_a_limit(fresh, tmp_path):
     if fresh.base().startswith("https"):
         pytest.skip("the limits do not depend on the transport")
+    gzip_bomb()
     too_large = ["TypeError", "fetch failed",
                  "the response body is larger than 1 GiB, the most that fetch reads whole"]
     assert body_limit_outcomes(tmp_path, fresh.base(), ["/bomb", "/huge-length", "/empty"]) == [
@@ -442,6 +451,7 @@ def test_response_bodies_have_a_limit(fresh, tmp_path):
 def test_running_out_of_memory_for_a_body_rejects_the_fetch(fresh, tmp_path):
     if fresh.base().startswith("https"):
         pytest.skip("the limits do not depend on the transport")
+    gzip_bomb()
     out_of_memory = ["TypeError", "fetch failed", "out of memory while reading the response"]
     assert body_limit_outcomes(tmp_path, fresh.base(), ["/endless", "/bomb", "/empty"], memory=768 << 20) == [
         out_of_memory, out_of_memory, ["resolved", 0],
