@@ -1,4 +1,4 @@
-// Stamps of files found formatted, kept in the user cache: one empty entry
+// Stamps of files that qv fmt --check found formatted, kept in the user cache: one empty entry
 // per file content, named by a digest of the content together with qv's
 // build (which holds the formatter and its settings). A file whose content
 // has a stamp is not formatted again. A stamp that cannot be read or written
@@ -35,7 +35,7 @@ class FormatStamps {
   std::string buildKey_;
 };
 
-// Runs a "fmt" request on the files that have no stamp, and stamps each of
+// Runs a "fmt --check" request on the files that have no stamp, and stamps each of
 // them that it finds formatted. The count is that of every file requested.
 Result<LanguageResult> formatWithStamps(LanguageRequest request, EngineTeardown teardown);
 

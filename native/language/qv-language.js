@@ -188,21 +188,34 @@
     options.tsBuildInfoFile = buildInfoPath;
     const compilerHost = ts.createIncrementalCompilerHost(options);
     compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
+    let previous = input.buildInfo || undefined;
     const readFile = compilerHost.readFile;
-    compilerHost.readFile = (path) =>
-      path === buildInfoPath ? input.buildInfo || undefined : readFile(path);
-    const builder = ts.createIncrementalProgram({
+    compilerHost.readFile = (path) => path === buildInfoPath ? previous : readFile(path);
+    let builder = ts.createIncrementalProgram({
       rootNames, options, projectReferences, host: compilerHost,
     });
     const tooDeep = builder.getProgram().getSourceFiles().map(deepLiteral).find((found) => found);
     if (tooDeep) return { count, error: tooDeep };
-    const error = diagnosticsText(ts.getPreEmitDiagnostics(builder));
+    let diagnostics = ts.getPreEmitDiagnostics(builder);
+    // The checker offers spellings for the first few names it cannot find and
+    // then stops: a recheck, which meets fewer of them, may offer one that a
+    // full check would not. Then the check is done again in full.
+    if (previous !== undefined && diagnostics.some((d) => spellingCodes.has(d.code))) {
+      previous = undefined;
+      builder = ts.createIncrementalProgram({
+        rootNames, options, projectReferences, host: compilerHost,
+      });
+      diagnostics = ts.getPreEmitDiagnostics(builder);
+    }
     let buildInfo = "";
     builder.emitBuildInfo((path, text) => {
       if (path === buildInfoPath) buildInfo = text;
     });
-    return { count, error, buildInfo };
+    return { count, error: diagnosticsText(diagnostics), buildInfo };
   };
+
+  // "Cannot find name '{0}'. Did you mean '{1}'?" and its kin.
+  const spellingCodes = new Set([2552, 2570, 2833]);
 
   // The checker's time on array and object literals grows steeply with how
   // deeply they nest, and in this engine far more than under a compiler to
