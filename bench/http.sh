@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Requests per second and p99 latency under wrk of two handlers: "hello"
 # answers {"message":"Hello, World!"}, "json" parses a 2 KB JSON request body
-# and answers a JSON summary of it. qv's QV.listen against node's http server,
-# bun's Bun.serve and deno's Deno.serve, on 127.0.0.1; the median of several
+# and answers a JSON summary of it. qv's QV.listen (row "qv") and QV.serve
+# (row "qv-web", the same web handler as bun's and deno's) against node's http
+# server, bun's Bun.serve and deno's Deno.serve, on 127.0.0.1; the median of several
 # rounds, in which every runtime takes its turn, and the ratios of qv to its
 # peers within each round.
 # bun and deno are installed from npm into the scratch directory; a peer that
@@ -31,6 +32,13 @@ const server = QV.listen("127.0.0.1", 0, (req) => ({
   status: 200, headers: { "Content-Type": "application/json" },
   body: JSON.stringify(req.path === "/json" ? summary(req.body) : { message: "Hello, World!" }),
 }));
+console.log(server.port);
+JS
+cat >"$scratch/qv-web.js" <<'JS'
+const summary = (data) =>
+  ({ count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) });
+const server = QV.serve({ hostname: "127.0.0.1", port: 0 },
+  async (req) => Response.json(new URL(req.url).pathname === "/json" ? summary(await req.json()) : { message: "Hello, World!" }));
 console.log(server.port);
 JS
 cat >"$scratch/node.js" <<'JS'
@@ -91,6 +99,7 @@ launch() { # name command...
   fi
 }
 launch qv "$qv" run "$scratch/qv.js"
+launch qv-web "$qv" run "$scratch/qv-web.js"
 launch node node "$scratch/node.js"
 if bun="$(peer_bin bun)"; then launch bun "$bun" run "$scratch/bun.js"; else echo "bun unavailable; skipped" >&2; fi
 if deno="$(peer_bin deno)"; then launch deno "$deno" run --allow-net "$scratch/deno.js"; else echo "deno unavailable; skipped" >&2; fi
@@ -124,13 +133,14 @@ for (handler, name), values in rps.items():
     latencies = sorted(p99[(handler, name)], key=lambda t: float(t.rstrip("mus")) * {"s": 1e6, "ms": 1e3, "us": 1}[t.lstrip("0123456789.")])
     print(f"{handler:8s} {name:6s} {statistics.median(values.values()):12.2f} {latencies[(len(latencies) - 1) // 2]:>10s}")
 print("\nratios qv/peer of requests per second (median of each round's ratio):")
-targets = {("hello", "node"): 1.5, ("hello", "bun"): 0.8, ("json", "node"): 1.0}
-for (handler, peer), target in targets.items():
-    if (handler, peer) not in rps or (handler, "qv") not in rps:
+targets = {("qv", "hello", "node"): 1.5, ("qv", "hello", "bun"): 0.8, ("qv", "json", "node"): 1.0,
+           ("qv-web", "hello", "bun"): 0.8, ("qv-web", "json", "bun"): 0.8}
+for (own, handler, peer), target in targets.items():
+    if (handler, peer) not in rps or (handler, own) not in rps:
         continue
-    mine, theirs = rps[(handler, "qv")], rps[(handler, peer)]
+    mine, theirs = rps[(handler, own)], rps[(handler, peer)]
     ratios = [mine[r] / theirs[r] for r in mine if r in theirs]
     ratio = statistics.median(ratios)
     verdict = "met" if ratio >= target else "NOT met"
-    print(f"  {handler:6s} qv/{peer:5s} = {ratio:.2f}  (rounds {min(ratios):.2f}-{max(ratios):.2f}; target >= {target}: {verdict})")
+    print(f"  {handler:6s} {own}/{peer:5s} = {ratio:.2f}  (rounds {min(ratios):.2f}-{max(ratios):.2f}; target >= {target}: {verdict})")
 PY

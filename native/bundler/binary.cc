@@ -41,7 +41,7 @@ MaybeError writeBinary(const std::string& path, std::string_view binary) {
     return Error("the embedded esbuild binary does not match its SHA-256 digest");
   }
   if (auto err = publishFile(path, binary, ".esbuild-", 0755)) return *err;
-  auto written = readFile(path);
+  auto written = readRegularFile(path, binary.size());
   if (!written) return written.error();
   Result<std::string> writtenDigest = sha256Hex(*written);
   if (!writtenDigest) return writtenDigest.error();
@@ -67,14 +67,15 @@ std::string esbuildBinaryPathIn(const std::string& cacheDir) {
 
 Result<EsbuildBinary> EsbuildBinary::materialise() {
   std::string_view binary = requireEmbeddedFile("esbuild");
-  auto cacheDir = platform::userCacheDir();
-  if (!cacheDir) {
+  auto privateCopy = [&]() -> Result<EsbuildBinary> {
     auto dir = makePrivateDir();
     if (!dir) return dir.error();
     EsbuildBinary copy(joinPath(*dir, binaryName()), *dir);
     if (auto err = writeBinary(copy.path(), binary)) return *err;
     return copy;
-  }
+  };
+  auto cacheDir = platform::userCacheDir();
+  if (!cacheDir) return privateCopy();
   std::string path = esbuildBinaryPathIn(*cacheDir);
   // The name holds the digest, so a copy of the right size is the right copy
   // unless someone edited it in place.
@@ -83,8 +84,9 @@ Result<EsbuildBinary> EsbuildBinary::materialise() {
       static_cast<size_t>(info.st_size) == binary.size() && (info.st_mode & S_IXUSR)) {
     return EsbuildBinary(path, "");
   }
-  if (auto err = platform::makeDirAll(parentDir(path))) return *err;
-  if (auto err = writeBinary(path, binary)) return *err;
+  // A cache directory that cannot take the copy (read-only, another user's,
+  // not a directory) only costs a private copy.
+  if (platform::makeDirAll(parentDir(path)) || writeBinary(path, binary)) return privateCopy();
   return EsbuildBinary(path, "");
 }
 

@@ -11,9 +11,9 @@ namespace qv {
 // A runnable copy of the embedded esbuild binary. It is kept under
 // "<cache>/qv-runtime/bin", named by version and digest, and written (and its
 // digest checked) only when it is missing or has the wrong size. Without a
-// user cache directory the copy goes into a private temporary directory
-// (mode 0700), which this object removes when it goes away: a service already
-// started from the copy keeps running.
+// user cache directory, or with one that cannot take the copy, the copy goes
+// into a private temporary directory (mode 0700), which this object removes
+// when it goes away: a service already started from the copy keeps running.
 class EsbuildBinary {
  public:
   static Result<EsbuildBinary> materialise();

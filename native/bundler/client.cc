@@ -177,6 +177,7 @@ class Hooks {
     const auto& [id, hook] = *it;
     auto result = hook.callback({request["path"].asString(), request["namespace"].asString()});
     if (!result) return failure(id, hook.plugin, result.error());
+    if (result->loader.empty()) return Value::object().set("id", Value::integer(id));
     Value response = Value::object()
                          .set("id", Value::integer(id))
                          .set("contents", Value::bytes(std::move(result->contents)))

@@ -58,6 +58,7 @@ struct LoadArgs {
   std::string namespace_;
 };
 
+// A load hook's answer; one with no loader leaves the file to the bundler.
 struct LoadResult {
   std::string contents;
   std::string loader;

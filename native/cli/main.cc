@@ -6,6 +6,7 @@
 
 #include "cli/dispatch.h"
 #include "cli/session_areas.h"
+#include "node/natives.h"
 
 int main(int argc, char** argv) {
   // A client that goes away must not kill the process through SIGPIPE.
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fflush(stdout);
-  return 0;
+  // A script may end with the status it set as process.exitCode.
+  return qv::node::requestedExitStatus();
 }

@@ -1,6 +1,7 @@
 #include "cli/session_areas.h"
 
 #include "http/serve_activity.h"
+#include "node/natives.h"
 #include "web/natives.h"
 
 namespace qv {
@@ -11,6 +12,7 @@ namespace {
 constexpr InstallArea kSessionAreas[] = {
     installHttpArea,
     web::installWebArea,
+    node::installNodeArea,
 };
 
 }  // namespace

@@ -78,7 +78,8 @@ MaybeError installBindings(SessionRecord& record, const std::vector<std::string>
   bind(ctx, object.get(), "writeText", 2, writeText);
   if (MaybeError err = installSessionAreas(record, object.get())) return err;
   JsValue global(ctx, JS_GetGlobalObject(ctx));
-  if (JS_SetPropertyStr(ctx, global.get(), "__qvHost", object.release()) < 0) return jsError(ctx);
+  if (JS_SetPropertyStr(ctx, global.get(), "__qvBindings", object.release()) < 0)
+    return jsError(ctx);
   return std::nullopt;
 }
 

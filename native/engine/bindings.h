@@ -1,4 +1,4 @@
-// The host object that the bootstrap script receives as the global __qvHost:
+// The bindings object that the bootstrap script receives as the global __qvBindings:
 // the script arguments, the version, the engine's host functions and those
 // that the areas above the engine install through the session's set-up hook.
 #pragma once
@@ -14,8 +14,8 @@ namespace qv {
 
 class SessionRecord;
 
-// Builds the host object (args, version, testRun, print, readText, writeText,
-// then each session area's functions) and publishes it as the global __qvHost.
+// Builds the bindings object (args, version, testRun, print, readText, writeText,
+// then each session area's functions) and publishes it as the global __qvBindings.
 MaybeError installBindings(SessionRecord& record, const std::vector<std::string>& args,
                            bool testRun);
 

@@ -3,7 +3,9 @@
 
 #include <quickjs.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"
@@ -45,6 +47,12 @@ class JsValue {
 // The string conversion of value, as valid UTF-8 (a lone surrogate becomes
 // U+FFFD); empty when the conversion throws (the exception is left pending).
 std::string toStdString(JSContext* ctx, JSValueConst value);
+
+// ByteStrings (HTTP header names and values): a string whose code units are
+// the bytes of text (Latin-1), and the inverse, nothing when a code unit does
+// not fit a byte (or the conversion throws).
+JSValue byteString(JSContext* ctx, std::string_view text);
+std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value);
 
 // A host function: receives the context, `this` and exactly the bound number of
 // arguments, and returns one engine value. It fails by setting the pending

@@ -5,6 +5,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <charconv>
 
 #include "base/text.h"
 #include "http/header_check.h"
@@ -42,10 +43,11 @@ void dropLineBreaks(beast::flat_buffer& buffer) {
 
 }  // namespace
 
-Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId)
+Connection::Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId, bool web)
     : server_(server),
       socket_(std::move(socket)),
       listenerId_(listenerId),
+      web_(web),
       readDeadline_(socket_.get_executor()),
       replyDeadline_(socket_.get_executor()) {}
 
@@ -290,6 +292,12 @@ void Connection::onBody(beast::error_code ec) {
     fields.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   fields.body = std::move(request.body());
+  if (web_) {
+    ScriptRequest received;
+    received.received = std::move(fields);
+    beginExchange(std::move(received));
+    return;
+  }
   beginExchange(scriptRequest(std::move(fields)));
 }
 
@@ -389,6 +397,18 @@ void Connection::onSlot() {
 }
 
 void Connection::answer(WebResponse reply) {
+  if (reply.fields) {
+    std::shared_ptr<BodyPipe> pipe = reply.stream;
+    HttpResponse response = webResponse(std::move(reply), exchange_->context);
+    if (pipe && response.chunked() == (response.version() >= 11) && !exchange_->context.head) {
+      endExchange();
+      writeStream(std::move(response), std::move(pipe));
+    } else {
+      if (pipe) pipe->setWake(nullptr);
+      finish(std::move(response));
+    }
+    return;
+  }
   ReplyContext context = exchange_->context;
   if (ended_) context.keepAlive = false;
   std::optional<std::string_view> tail = renderSimpleReply(reply, context, output_);
@@ -424,6 +444,85 @@ void Connection::write(HttpResponse response) {
   send(keepAlive, renderHead(exchange_->response, output_));
 }
 
+void Connection::writeStream(HttpResponse head, std::shared_ptr<BodyPipe> pipe) {
+  if (ended_) head.keep_alive(false);
+  stage_ = Stage::Writing;
+  exchange_->keepAlive = head.keep_alive();
+  exchange_->chunked = head.chunked();
+  exchange_->pipe = std::move(pipe);
+  std::weak_ptr<Connection> weak = weak_from_this();
+  exchange_->pipe->setWake([weak] {
+    if (auto self = weak.lock()) {
+      net::post(self->socket_.get_executor(), [self] { self->pumpStream(); });
+    }
+  });
+  renderHead(head, output_);
+  replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.writeStall,
+                     [](Connection& self) { self.closeSocket(); });
+  net::async_write(socket_, net::buffer(output_),
+                   [self = shared_from_this()](beast::error_code ec, size_t) {
+                     self->replyDeadline_.clear();
+                     if (ec) {
+                       self->onReplyWritten(ec);
+                     } else {
+                       self->pumpStream();
+                     }
+                   });
+}
+
+void Connection::pumpStream() {
+  if (stage_ != Stage::Writing || !exchange_->pipe) return;
+  bool drained = false;
+  std::string& frame = exchange_->frame;
+  BodyPipe::Taken taken = exchange_->pipe->take(frame, drained);
+  if (drained) {
+    ServeSession* session = &server_.session;
+    server_.offer([session, id = exchange_->requestId] { session->bodyDrained(id); }, [](bool) {});
+  }
+  switch (taken) {
+    case BodyPipe::Taken::Empty:
+      return;  // the pipe's wake comes back here
+    case BodyPipe::Taken::Failed:
+      // The body broke off: the client sees an incomplete reply.
+      exchange_->pipe->setWake(nullptr);
+      exchange_->pipe.reset();
+      onReplyWritten(net::error::connection_aborted);
+      return;
+    case BodyPipe::Taken::End:
+      exchange_->pipe->setWake(nullptr);
+      exchange_->pipe.reset();
+      if (!exchange_->chunked) {
+        onReplyWritten({});
+        return;
+      }
+      frame = "0\r\n\r\n";
+      break;
+    case BodyPipe::Taken::Data:
+      if (exchange_->chunked) {
+        char size[20];
+        auto end = std::to_chars(size, size + sizeof size, frame.size(), 16).ptr;
+        frame.insert(0, std::string(size, end) + "\r\n");
+        frame += "\r\n";
+      }
+      break;
+  }
+  bool last = !exchange_->pipe;
+  auto stalled = [](Connection& self) { self.closeSocket(); };
+  replyDeadline_.set(*this, net::steady_timer::clock_type::now() + server_.limits.writeStall,
+                     stalled);
+  net::async_write(socket_, net::buffer(frame),
+                   [self = shared_from_this(), last](beast::error_code ec, size_t) {
+                     self->replyDeadline_.clear();
+                     if (ec || last) {
+                       if (self->exchange_->pipe) self->exchange_->pipe->setWake(nullptr);
+                       self->exchange_->pipe.reset();
+                       self->onReplyWritten(ec);
+                     } else {
+                       self->pumpStream();
+                     }
+                   });
+}
+
 void Connection::send(bool keepAlive, std::string_view tail) {
   stage_ = Stage::Writing;
   exchange_->keepAlive = keepAlive;
@@ -446,19 +545,24 @@ void Connection::send(bool keepAlive, std::string_view tail) {
       },
       [self = shared_from_this()](beast::error_code ec, size_t) {
         self->replyDeadline_.clear();
-        self->exchange_->response = {};  // a large body is given back at once
-        // The reply is out before the engine thread hears of its end.
-        if (self->exchange_->dispatched) self->server_.cleanUp(self->exchange_->requestId);
-        if (self->output_.capacity() > kKeptOutput) std::string().swap(self->output_);
-        bool keepAlive = !ec && !self->ended_ && !self->peerClosed_ && self->exchange_->keepAlive;
-        if (keepAlive) {
-          self->awaitRequest();
-        } else if (!ec && self->exchange_->refused) {
-          self->lingerAndClose();
-        } else {
-          self->closeSocket();
-        }
+        self->onReplyWritten(ec);
       });
+}
+
+void Connection::onReplyWritten(beast::error_code ec) {
+  exchange_->response = {};  // a large body is given back at once
+  std::string().swap(exchange_->frame);
+  // The reply is out before the engine thread hears of its end.
+  if (exchange_->dispatched) server_.cleanUp(exchange_->requestId);
+  if (output_.capacity() > kKeptOutput) std::string().swap(output_);
+  bool keepAlive = !ec && !ended_ && !peerClosed_ && exchange_->keepAlive;
+  if (keepAlive) {
+    awaitRequest();
+  } else if (!ec && exchange_->refused) {
+    lingerAndClose();
+  } else {
+    closeSocket();
+  }
 }
 
 void Connection::replyAndClose(unsigned status, std::string_view message) {

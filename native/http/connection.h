@@ -1,70 +1,26 @@
-// One client connection of the HTTP server and the server state that all of
-// them share. Internal to the server.
+// One client connection of the HTTP server. Internal to the server.
 #pragma once
 
-#include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <list>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "http/io_runner.h"
+#include "http/body_pipe.h"
 #include "http/request.h"
 #include "http/request_parser.h"
 #include "http/response.h"
 #include "http/server.h"
+#include "http/server_impl.h"
 
 namespace qv {
 
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-
-class Connection;
-
-struct HttpServer::Impl {
-  Impl(ServeSession& session, ServeLimits limits);
-
-  // The executor of a new connection or listener.
-  net::any_io_executor executor() { return runner.context().get_executor(); }
-
-  // Remembers a live connection so that stop() can reach it; false once the
-  // server is stopping.
-  bool track(const std::shared_ptr<Connection>& connection,
-             std::list<std::weak_ptr<Connection>>::iterator& where);
-  void untrack(std::list<std::weak_ptr<Connection>>::iterator where);
-  // Hands the clean-up of a finished request to the engine thread. Requests
-  // that finish while a clean-up step waits share that step.
-  void cleanUp(int64_t requestId);
-  // Offers a step to the engine thread. Unless the engine thread runs the I/O
-  // itself, it is woken once the handlers that are ready have run, so that a
-  // burst of requests costs it one wake-up.
-  EventQueue::OfferHandle offer(EventQueue::Step step, EventQueue::Completion completion);
-
-  ServeSession& session;
-  const ServeLimits limits;
-  std::atomic<bool> stopped{false};
-  std::atomic<bool> wakePosted{false};
-
-  std::mutex mutex;
-  bool ending = false;
-  std::list<std::weak_ptr<Connection>> connections;
-
-  std::mutex cleanUpMutex;
-  std::vector<int64_t> finishedRequests;
-  bool cleanUpOffered = false;
-
-  // Last, so that handlers it still holds, and the connections they keep,
-  // are destroyed while the members above exist.
-  IoRunner runner;
-};
-
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId);
+  Connection(HttpServer::Impl& server, tcp::socket socket, int64_t listenerId, bool web);
   ~Connection();
 
   void start();
@@ -125,6 +81,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // step when the script had the request, then serves on or closes.
   void finish(std::optional<HttpResponse> response);
   void write(HttpResponse response);
+  // Writes the head of a streamed reply, then its body as the pipe yields it,
+  // in chunks (or, on HTTP/1.0, up to the connection's end).
+  void writeStream(HttpResponse head, std::shared_ptr<BodyPipe> pipe);
+  void pumpStream();
+  // After the last byte of a reply: clean-up, then serve on or close.
+  void onReplyWritten(boost::beast::error_code ec);
   // Writes the head in output_, the body of exchange_->response and tail;
   // the connection then serves on if keepAlive, else closes.
   void send(bool keepAlive, std::string_view tail);
@@ -156,11 +118,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // The reply being written.
     HttpResponse response;
     bool keepAlive = false;
+    std::shared_ptr<BodyPipe> pipe;  // of a streamed reply
+    std::string frame;               // the piece of it being written
+    bool chunked = false;
   };
 
   HttpServer::Impl& server_;
   tcp::socket socket_;
   const int64_t listenerId_;
+  const bool web_;  // requests go to the script as received
   std::list<std::weak_ptr<Connection>>::iterator registration_;
   bool registered_ = false;
 

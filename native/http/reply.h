@@ -4,11 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv {
+
+class BodyPipe;
 
 // The HTTP library holds a header field's name and value of at most this many
 // bytes each.
@@ -18,6 +23,12 @@ struct WebResponse {
   int64_t status = 0;
   std::map<std::string, std::string> headers;
   std::string body;
+  // The reply of a web Response: its header list (repeated names kept) in
+  // place of headers.
+  std::optional<std::vector<std::pair<std::string, std::string>>> fields;
+  // A web Response whose body streams: the body comes through this pipe in
+  // place of body.
+  std::shared_ptr<BodyPipe> stream;
 };
 
 // Decodes the JSON text of a reply: member names match "status", "headers"

@@ -42,6 +42,9 @@ struct ScriptRequest {
   std::string method;
   std::string path;
   TextGroups query;
+  // For a listener of web requests: the request as received, in place of the
+  // members above, which stay empty.
+  std::optional<RequestFields> received;
 };
 
 ScriptRequest scriptRequest(RequestFields request);

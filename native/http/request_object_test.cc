@@ -34,7 +34,7 @@ class RequestObjectTest : public testing::Test {
 };
 
 TEST_F(RequestObjectTest, PlainObjectWithMembersInOrder) {
-  ScriptRequest request{"a\nb\\", {{"x-q", {"say \"hi\"", "2"}}}, "GET", "/", {}};
+  ScriptRequest request{"a\nb\\", {{"x-q", {"say \"hi\"", "2"}}}, "GET", "/", {}, std::nullopt};
   EXPECT_EQ(json(request,
                  "Object.getPrototypeOf(request) === Object.prototype && "
                  "Array.isArray(request.headers['x-q'])"),
@@ -45,7 +45,8 @@ TEST_F(RequestObjectTest, PlainObjectWithMembersInOrder) {
 // Names that are special to the engine stay ordinary own data members, as
 // JSON.parse would make them.
 TEST_F(RequestObjectTest, SpecialNamesAreOwnMembers) {
-  ScriptRequest request{"", {}, "GET", "/", {{"1", {"x"}}, {"__proto__", {"p"}}, {"", {"e"}}}};
+  ScriptRequest request{
+      "", {}, "GET", "/", {{"1", {"x"}}, {"__proto__", {"p"}}, {"", {"e"}}}, std::nullopt};
   EXPECT_EQ(json(request,
                  "Object.hasOwn(request.query, '__proto__') && "
                  "Object.getPrototypeOf(request.query) === Object.prototype"),

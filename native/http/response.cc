@@ -133,6 +133,39 @@ HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request) {
   return response;
 }
 
+HttpResponse webResponse(WebResponse reply, const ReplyContext& request) {
+  HttpResponse response;
+  response.version(request.version);
+  auto status = static_cast<unsigned>(reply.status);
+  setStatus(response, status);
+  bool hasDate = false;
+  bool keepAlive = request.keepAlive;
+  for (auto& [name, value] : *reply.fields) {
+    if (!isHeaderName(name)) continue;
+    http::field known = http::string_to_field(name);
+    if (known == http::field::content_length || known == http::field::transfer_encoding) continue;
+    if (known == http::field::connection) {
+      if (http::token_list(value).exists("close")) keepAlive = false;
+      continue;
+    }
+    hasDate = hasDate || known == http::field::date;
+    response.insert(name, headerValue(value));
+  }
+  if (!hasDate) response.set(http::field::date, httpDate());
+  if (bodyAllowed(status) && reply.stream) {
+    if (request.version >= 11) {
+      response.set(http::field::transfer_encoding, "chunked");
+    } else {
+      keepAlive = false;
+    }
+  } else if (bodyAllowed(status)) {
+    response.content_length(reply.body.size());
+    if (!request.head) response.body() = std::move(reply.body);
+  }
+  response.keep_alive(keepAlive);
+  return response;
+}
+
 HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request) {
   HttpResponse response;
   response.version(request.version);

@@ -29,6 +29,14 @@ struct ReplyContext {
 // body and no length.
 HttpResponse scriptResponse(WebResponse reply, const ReplyContext& request);
 
+// The reply of a web Response (reply.fields set): its fields as given, every
+// repeated one on a line of its own, a Date unless it has one, and the body
+// with its Content-Length (a HEAD request gets the length, not the body); a
+// streamed body (reply.stream) has chunked coding instead, or on HTTP/1.0 the
+// connection's end.
+// Framing fields among reply.fields are left out; 204 and 304 carry no body.
+HttpResponse webResponse(WebResponse reply, const ReplyContext& request);
+
 // A reply of the host itself: Content-Type "text/plain; charset=utf-8",
 // X-Content-Type-Options "nosniff", body the message and a line feed.
 HttpResponse plainResponse(unsigned status, std::string_view message, const ReplyContext& request);

@@ -26,7 +26,7 @@ TEST(RenderResponse, MatchesTheMessageSerializer) {
   ReplyContext head{11, true, true};
   ReplyContext closing{11, false, false};
   auto reply = [](int64_t status, std::map<std::string, std::string> headers, std::string body) {
-    return WebResponse{status, std::move(headers), std::move(body)};
+    return WebResponse{status, std::move(headers), std::move(body), std::nullopt, nullptr};
   };
   std::string large(5000, 'x');
   HttpResponse cases[] = {
@@ -65,7 +65,8 @@ TEST(ScriptResponse, TheLengthIsTheBodysOwnWhateverTheScriptSays) {
   };
   for (const Case& c : cases) {
     HttpResponse response = scriptResponse(
-        WebResponse{c.status, {{"content-length", c.length}}, "hello world"}, c.context);
+        WebResponse{c.status, {{"content-length", c.length}}, "hello world", std::nullopt, nullptr},
+        c.context);
     auto field = response.find(boost::beast::http::field::content_length);
     if (c.sent) {
       ASSERT_NE(field, response.end()) << c.length;
@@ -81,7 +82,8 @@ TEST(ScriptResponse, TheLengthIsTheBodysOwnWhateverTheScriptSays) {
 }
 
 TEST(RenderResponse, EmptyChunkedBodyIsTheLastChunkAlone) {
-  HttpResponse response = scriptResponse(WebResponse{200, {}, ""}, ReplyContext{});
+  HttpResponse response =
+      scriptResponse(WebResponse{200, {}, "", std::nullopt, nullptr}, ReplyContext{});
   ASSERT_TRUE(response.chunked());
   std::string out = rendered(response);
   std::string_view text = out;
@@ -91,7 +93,7 @@ TEST(RenderResponse, EmptyChunkedBodyIsTheLastChunkAlone) {
 
 TEST(RenderResponse, SimpleRepliesAreRenderedAsTheirMessages) {
   auto reply = [](int64_t status, std::map<std::string, std::string> headers, std::string body) {
-    return WebResponse{status, std::move(headers), std::move(body)};
+    return WebResponse{status, std::move(headers), std::move(body), std::nullopt, nullptr};
   };
   ReplyContext http11;
   ReplyContext closing{11, false, false};

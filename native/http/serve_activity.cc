@@ -38,16 +38,65 @@ void ServeActivity::dispatch(int64_t listenerId, int64_t requestId, const Script
     return;
   }
   pending_[requestId] = std::move(slot);
+  if (fields.received) webRequests_.insert(requestId);
   JSContext* ctx = record_.ctx;
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
-  JsValue request(ctx, requestObjects_->make(fields));
-  JsValue method(ctx, JS_GetPropertyStr(ctx, record_.bridge, "dispatch"));
+  JsValue request(
+      ctx, fields.received ? receivedObject(*fields.received) : requestObjects_->make(fields));
+  if (request.isException()) {
+    fail(jsError(ctx));
+    return;
+  }
   JSValueConst args[] = {server.get(), id.get(), request.get()};
-  JsValue result(ctx, request.isException() || method.isException()
+  callBridge("dispatch", 3, args);
+}
+
+void ServeActivity::cleanUp(int64_t requestId) {
+  pending_.erase(requestId);
+  replyStreams_.erase(requestId);
+  if (webRequests_.erase(requestId) == 0) return;
+  JsValue id(record_.ctx, JS_NewInt64(record_.ctx, requestId));
+  JSValueConst args[] = {id.get()};
+  callBridge("finished", 1, args);
+}
+
+void ServeActivity::bodyDrained(int64_t requestId) {
+  if (replyStreams_.count(requestId) == 0) return;
+  JsValue id(record_.ctx, JS_NewInt64(record_.ctx, requestId));
+  JSValueConst args[] = {id.get()};
+  callBridge("bodyDrained", 1, args);
+}
+
+void ServeActivity::callBridge(const char* name, int argc, JSValueConst* args) {
+  JSContext* ctx = record_.ctx;
+  JsValue method(ctx, JS_GetPropertyStr(ctx, record_.bridge, name));
+  JsValue result(ctx, method.isException()
                           ? JS_EXCEPTION
-                          : JS_Call(ctx, method.get(), record_.bridge, 3, args));
+                          : JS_Call(ctx, method.get(), record_.bridge, argc, args));
   if (result.isException()) fail(jsError(ctx));
+}
+
+JSValue ServeActivity::receivedObject(const RequestFields& fields) {
+  JSContext* ctx = record_.ctx;
+  JsValue object(ctx, JS_NewObject(ctx));
+  if (object.isException()) return JS_EXCEPTION;
+  std::string target = fields.target.path;
+  if (!fields.target.query.empty()) target += "?" + fields.target.query;
+  JsValue headers(ctx, JS_NewArray(ctx));
+  uint32_t index = 0;
+  for (const auto& [name, value] : fields.headers) {
+    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, name));
+    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, value));
+  }
+  JS_SetPropertyStr(ctx, object.get(), "method", byteString(ctx, fields.method));
+  JS_SetPropertyStr(ctx, object.get(), "target", byteString(ctx, target));
+  JS_SetPropertyStr(ctx, object.get(), "headers", headers.release());
+  JS_SetPropertyStr(ctx, object.get(), "body",
+                    JS_NewUint8ArrayCopy(ctx, reinterpret_cast<const uint8_t*>(fields.body.data()),
+                                         fields.body.size()));
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  return object.release();
 }
 
 JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -56,13 +105,14 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (JS_HasException(ctx)) return JS_EXCEPTION;
   int64_t port = 0;
   if (JS_ToInt64(ctx, &port, argv[1])) return JS_EXCEPTION;
+  bool web = JS_ToBool(ctx, argv[2]);
   if (!serving.server_) serving.server_ = std::make_unique<HttpServer>(serving);
   auto opened = serving.server_->open(hostname, port);
   if (!opened) return throwError(ctx, opened.error());
   std::unique_ptr<HttpListener> listener = std::move(*opened);
   int64_t id = serving.takeId();
   uint16_t boundPort = listener->port();
-  serving.server_->serve(*listener, id);
+  serving.server_->serve(*listener, id, web);
   serving.listeners_[id] = std::move(listener);
   JSValue result = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, result, "id", JS_NewInt64(ctx, id));
@@ -126,12 +176,80 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_UNDEFINED;
 }
 
+// webReply(id, status, [name, value, ...], body): the reply of a web Response
+// for request id; names and values are ByteStrings; body is a Uint8Array, or
+// null for a body that streamPush and streamEnd deliver.
+JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  ServeActivity& serving = ServeActivity::of(ctx);
+  int64_t id = 0;
+  WebResponse reply;
+  if (JS_ToInt64(ctx, &id, argv[0]) || JS_ToInt64(ctx, &reply.status, argv[1])) {
+    return JS_EXCEPTION;
+  }
+  auto it = serving.pending_.find(id);
+  if (it == serving.pending_.end()) return JS_UNDEFINED;  // the client has gone
+  int64_t length = 0;
+  if (JS_GetLength(ctx, argv[2], &length)) return JS_EXCEPTION;
+  reply.fields.emplace();
+  for (int64_t i = 0; i + 1 < length; i += 2) {
+    JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
+    JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
+    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
+    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
+    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
+    reply.fields->emplace_back(std::move(*nameBytes), std::move(*valueBytes));
+  }
+  if (JS_IsNull(argv[3])) {
+    reply.stream = std::make_shared<BodyPipe>();
+    serving.replyStreams_[id] = reply.stream;
+    serving.webRequests_.insert(id);
+  } else {
+    size_t size = 0;
+    uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);
+    if (!bytes && JS_HasException(ctx)) return JS_EXCEPTION;
+    if (bytes) reply.body.assign(reinterpret_cast<const char*>(bytes), size);
+  }
+  it->second->put(std::move(reply));
+  return JS_UNDEFINED;
+}
+
+// streamPush(id, bytes: Uint8Array) → 1 to go on, 0 to wait for the bridge's
+// bodyDrained(id), -1 when the request is over (its client has gone).
+JSValue hostStreamPush(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  ServeActivity& serving = ServeActivity::of(ctx);
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto it = serving.replyStreams_.find(id);
+  if (it == serving.replyStreams_.end()) return JS_NewInt32(ctx, -1);
+  size_t size = 0;
+  uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[1]);
+  if (!bytes && JS_HasException(ctx)) return JS_EXCEPTION;
+  bool below = it->second->push(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return JS_NewInt32(ctx, below ? 1 : 0);
+}
+
+// streamEnd(id, failed): the streamed body is complete, or broke off.
+JSValue hostStreamEnd(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  ServeActivity& serving = ServeActivity::of(ctx);
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto it = serving.replyStreams_.find(id);
+  if (it == serving.replyStreams_.end()) return JS_UNDEFINED;
+  it->second->end(JS_ToBool(ctx, argv[1]));
+  serving.replyStreams_.erase(it);
+  return JS_UNDEFINED;
+}
+
 MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings) {
   JSContext* ctx = record.ctx;
   ServeActivity& serving = record.add(std::make_unique<ServeActivity>(record));
   serving.plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
   serving.requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
-  bind(ctx, bindings, "listen", 2, hostListen);
+  bind(ctx, bindings, "listen", 3, hostListen);
+  bind(ctx, bindings, "webReply", 4, hostWebReply);
+  bind(ctx, bindings, "streamPush", 2, hostStreamPush);
+  bind(ctx, bindings, "streamEnd", 2, hostStreamEnd);
   bind(ctx, bindings, "close", 1, hostClose);
   bind(ctx, bindings, "respond", 2, hostRespond);
   bind(ctx, bindings, "reply", 2, hostReply);

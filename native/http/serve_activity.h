@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/error.h"
 #include "engine/activity.h"
+#include "http/body_pipe.h"
 #include "http/plain_reply.h"
 #include "http/request_object.h"
 #include "http/server.h"
@@ -46,27 +48,43 @@ class ServeActivity : public Activity, public ServeSession {
   friend JSValue hostRespond(JSContext*, JSValueConst, JSValueConst*);
   friend JSValue hostReply(JSContext*, JSValueConst, JSValueConst*);
   friend JSValue hostReplyAtOnce(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostWebReply(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostStreamPush(JSContext*, JSValueConst, JSValueConst*);
+  friend JSValue hostStreamEnd(JSContext*, JSValueConst, JSValueConst*);
 
   // The steps that the server hands to the engine thread.
   EventQueue& eventQueue() override;
   int64_t takeId() override;
   void dispatch(int64_t listenerId, int64_t requestId, const ScriptRequest& request,
                 std::shared_ptr<ReplySlot> slot) override;
-  void cleanUp(int64_t requestId) override { pending_.erase(requestId); }
+  void cleanUp(int64_t requestId) override;
+  void bodyDrained(int64_t requestId) override;
   void fail(Error error) override;
+
+  // The engine object of a request as received: {method, target, headers:
+  // [name, value, ...] (bytes as Latin-1 code units), body: Uint8Array}.
+  JSValue receivedObject(const RequestFields& fields);
+  // Calls bridge[name](args...); a failure ends the session.
+  void callBridge(const char* name, int argc, JSValueConst* args);
 
   SessionRecord& record_;
   std::map<int64_t, std::unique_ptr<HttpListener>> listeners_;  // engine thread only
   std::map<int64_t, std::shared_ptr<ReplySlot>> pending_;       // engine thread only
-  std::unique_ptr<HttpServer> server_;                          // made by the first listen
-  std::unique_ptr<PlainReplyReader> plainReplies_;              // from installation until shutdown
-  std::unique_ptr<RequestObjectMaker> requestObjects_;          // from installation until shutdown
+  // Pending requests of web listeners and requests whose reply streams:
+  // their end is told to the script. Engine thread only.
+  std::set<int64_t> webRequests_;
+  std::map<int64_t, std::shared_ptr<BodyPipe>> replyStreams_;  // engine thread only
+  std::unique_ptr<HttpServer> server_;                         // made by the first listen
+  std::unique_ptr<PlainReplyReader> plainReplies_;             // from installation until shutdown
+  std::unique_ptr<RequestObjectMaker> requestObjects_;         // from installation until shutdown
 };
 
 // The session's set-up hook of the HTTP area: registers the activity and
-// installs the host functions listen (2 arguments), close (1), respond (2),
-// reply (2), respond's shortcut for plain reply objects, and replyAtOnce (2),
-// reply for a handler's result not yet awaited.
+// installs the host functions listen (3 arguments: hostname, port, whether
+// requests go to the script as received), close (1), respond (2), reply (2),
+// respond's shortcut for plain reply objects, replyAtOnce (2), reply for a
+// handler's result not yet awaited, webReply (4), the reply of a web Response,
+// and for a streamed one streamPush (2) and streamEnd (2).
 MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings);
 
 }  // namespace qv

@@ -159,7 +159,7 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
     backoff = std::chrono::milliseconds(0);
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<Connection>(server, std::move(socket), id)->start();
+    std::make_shared<Connection>(server, std::move(socket), id, web)->start();
     accept();
   }
 
@@ -176,6 +176,7 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   net::steady_timer retry;
   std::chrono::milliseconds backoff{0};
   int64_t id = 0;
+  bool web = false;
   bool closed = false;  // on the acceptor's strand
 };
 
@@ -256,8 +257,9 @@ Result<std::unique_ptr<HttpListener>> HttpServer::open(const std::string& hostna
   return std::make_unique<HttpListener>(std::move(state));
 }
 
-void HttpServer::serve(HttpListener& listener, int64_t listenerId) {
+void HttpServer::serve(HttpListener& listener, int64_t listenerId, bool web) {
   listener.state_->id = listenerId;
+  listener.state_->web = web;
   net::post(listener.state_->acceptor.get_executor(),
             [state = listener.state_] { state->accept(); });
 }

@@ -65,6 +65,8 @@ class ServeSession {
                         std::shared_ptr<ReplySlot> slot) = 0;
   // Step: forgets a request.
   virtual void cleanUp(int64_t requestId) = 0;
+  // Step: the connection has taken the queued bytes of a streamed reply.
+  virtual void bodyDrained(int64_t /*requestId*/) {}
   // Step: serving failed; the error ends the session.
   virtual void fail(Error error) = 0;
 };
@@ -111,8 +113,9 @@ class HttpServer {
   // Opens a TCP listener on hostname and port; an empty hostname means every
   // interface, port 0 a port the system chooses. Errors carry the system's text.
   Result<std::unique_ptr<HttpListener>> open(const std::string& hostname, int64_t port);
-  // Starts accepting on the listener; its requests carry listenerId.
-  void serve(HttpListener& listener, int64_t listenerId);
+  // Starts accepting on the listener; its requests carry listenerId. A web
+  // listener hands over requests as received (ScriptRequest::received).
+  void serve(HttpListener& listener, int64_t listenerId, bool web = false);
   // Ends every connection (writes in progress may finish for a short grace
   // period, run on the calling thread) and joins the standby thread.
   // Idempotent; listeners must be closed first.

@@ -129,7 +129,10 @@ Result<LanguageResult> checkWithCache(LanguageRequest request, EngineTeardown te
   CheckCache cache = CheckCache::open(request);
   std::optional<CheckEntry> entry = cache.lookup();
   if (entry && entry->holds()) return std::move(entry->result);
-  if (entry) request.BuildInfo = std::move(entry->result.BuildInfo);
+  // The entry's build information would let the compiler recheck only what
+  // changed, but rechecks do not yet give a full check's diagnostics in every
+  // case (which names the checker reports missing depends on what it checked
+  // before), so every miss checks in full.
   HostFacts facts;
   bool complete = true;
   Result<LanguageResult> result = runLanguageService(request, teardown, &facts, &complete);

@@ -20,6 +20,7 @@
 #include "language/format_stamps.h"
 #include "language/service.h"
 #include "platform/disk.h"
+#include "platform/path_status.h"
 #include "platform/system.h"
 
 namespace qv {
@@ -56,10 +57,7 @@ MaybeError walkSources(const std::string& dir, std::set<std::string>& found) {
 Result<std::string> resolvePath(const std::string& path) {
   Result<std::string> absolute = platform::absolutePath(path);
   if (!absolute) return absolute.error();
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(absolute->c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return systemError("realpath", *absolute, errno);
-  return std::string(resolved.get());
+  return platform::realPath(*absolute);
 }
 
 void writeLine(std::FILE* stream, const std::string& line) {

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "engine/value.h"
 #include "language/service_names.h"
+#include "platform/path_status.h"
 #include "platform/sha256.h"
 
 namespace qv {
@@ -37,8 +38,8 @@ Kind kindOfMode(mode_t mode) {
   return kNothing;
 }
 
-CompilerHost& hostOf(JSContext* ctx) {
-  return *static_cast<CompilerHost*>(JS_GetContextOpaque(ctx));
+CompilerFiles& filesOf(JSContext* ctx) {
+  return *static_cast<CompilerFiles*>(JS_GetContextOpaque(ctx));
 }
 
 // The path that the argument, a service name, stands for; no value when its
@@ -62,7 +63,7 @@ JSValue newNamed(JSContext* ctx, const std::string& path) {
 JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  Result<std::optional<std::string>> text = hostOf(ctx).read(*path);
+  Result<std::optional<std::string>> text = filesOf(ctx).read(*path);
   if (!text) return throwNamed(ctx, Error::wrap(*path, text.error()));
   if (!*text) return JS_UNDEFINED;
   // Bytes that are not UTF-8 read as U+FFFD, never as lone surrogates.
@@ -73,13 +74,13 @@ JSValue jsRead(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 JSValue jsKind(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  return JS_NewInt32(ctx, hostOf(ctx).kind(*path));
+  return JS_NewInt32(ctx, filesOf(ctx).kind(*path));
 }
 
 JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  Result<std::string> json = hostOf(ctx).entries(*path);
+  Result<std::string> json = filesOf(ctx).entries(*path);
   if (!json) return throwNamed(ctx, json.error());
   return JS_ParseJSON(ctx, json->data(), json->size(), "<entries>");
 }
@@ -87,7 +88,7 @@ JSValue jsEntries(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 JSValue jsRealpath(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::optional<std::string> path = pathArgument(ctx, argv[0]);
   if (!path) return JS_EXCEPTION;
-  return newNamed(ctx, hostOf(ctx).realpath(*path));
+  return newNamed(ctx, filesOf(ctx).realpath(*path));
 }
 
 Result<std::optional<std::string>> readDisk(const std::string& path) {
@@ -142,10 +143,8 @@ Result<std::string> entriesOnDisk(const std::string& dir) {
 }
 
 std::string realpathOnDisk(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return path;
-  return resolved.get();
+  Result<std::string> resolved = platform::realPath(path);
+  return resolved ? *resolved : path;
 }
 
 // A read's fact: the digest of the text, or "-" when there is no file.
@@ -181,8 +180,8 @@ std::optional<std::string> diskAnswer(char query, const std::string& path) {
   }
 }
 
-void CompilerHost::note(char query, const std::string& path,
-                        std::optional<std::string> answer) const {
+void CompilerFiles::note(char query, const std::string& path,
+                         std::optional<std::string> answer) const {
   if (!facts_) return;
   if (!answer) {
     *complete_ = false;
@@ -191,7 +190,7 @@ void CompilerHost::note(char query, const std::string& path,
   facts_->insert_or_assign({query, path}, std::move(*answer));
 }
 
-std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) const {
+std::optional<std::string> CompilerFiles::libraryEntry(const std::string& path) const {
   if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
       path[libraryDir_.size()] != '/') {
     return std::nullopt;
@@ -199,7 +198,7 @@ std::optional<std::string> CompilerHost::libraryEntry(const std::string& path) c
   return path.substr(libraryDir_.size() + 1);
 }
 
-Result<std::optional<std::string>> CompilerHost::read(const std::string& path) const {
+Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) const {
   if (std::optional<std::string> entry = libraryEntry(path)) {
     if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
     return archive_.read(*entry);
@@ -209,7 +208,7 @@ Result<std::optional<std::string>> CompilerHost::read(const std::string& path) c
   return text;
 }
 
-int CompilerHost::kind(const std::string& path) const {
+int CompilerFiles::kind(const std::string& path) const {
   if (path == libraryDir_) return kDirectory;
   if (std::optional<std::string> entry = libraryEntry(path)) {
     return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
@@ -219,19 +218,19 @@ int CompilerHost::kind(const std::string& path) const {
   return found;
 }
 
-Result<std::string> CompilerHost::entries(const std::string& path) const {
+Result<std::string> CompilerFiles::entries(const std::string& path) const {
   Result<std::string> listing = entriesOnDisk(path);
   if (facts_) note('e', path, entriesFact(listing));
   return listing;
 }
 
-std::string CompilerHost::realpath(const std::string& path) const {
+std::string CompilerFiles::realpath(const std::string& path) const {
   std::string resolved = realpathOnDisk(path);
   note('p', path, resolved);
   return resolved;
 }
 
-void CompilerHost::bindInto(JSContext* ctx, JSValueConst object) {
+void CompilerFiles::bindInto(JSContext* ctx, JSValueConst object) {
   JS_SetContextOpaque(ctx, this);
   bind(ctx, object, "read", 1, jsRead);
   bind(ctx, object, "kind", 1, jsKind);

@@ -1,5 +1,5 @@
-// The host functions through which the service script reaches files: read,
-// kind, entries and realpath. Paths under the library directory are answered
+// The files that the compiler service sees, through four host functions:
+// read, kind, entries and realpath. Paths under the library directory are answered
 // from the library archive and the runtime declarations, never from the disk.
 // The functions bound into the engine take and give service names (see
 // service_names.h); the methods take real paths.
@@ -28,9 +28,10 @@ using HostFacts = std::map<std::pair<char, std::string>, std::string>;
 // when it cannot be had.
 std::optional<std::string> diskAnswer(char query, const std::string& path);
 
-class CompilerHost {
+class CompilerFiles {
  public:
-  CompilerHost(std::string libraryDir, const LibraryArchive& archive, std::string_view declarations)
+  CompilerFiles(std::string libraryDir, const LibraryArchive& archive,
+                std::string_view declarations)
       : libraryDir_(std::move(libraryDir)), archive_(archive), declarations_(declarations) {}
 
   // The text of a file; no value when it does not exist.

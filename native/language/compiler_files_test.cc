@@ -11,18 +11,18 @@ namespace {
 
 constexpr const char* kLib = "/__qv_typescript__";
 
-class CompilerHostTest : public ::testing::Test {
+class CompilerFilesTest : public ::testing::Test {
  protected:
-  CompilerHostTest()
+  CompilerFilesTest()
       : archive_(LibraryArchive::open().value()),
         host_(kLib, archive_, requireEmbeddedFile("starter/qv.d.ts")) {}
 
   TestScratchDir scratch_;
   LibraryArchive archive_;
-  CompilerHost host_;
+  CompilerFiles host_;
 };
 
-TEST_F(CompilerHostTest, LibraryDirectoryLivesInTheArchive) {
+TEST_F(CompilerFilesTest, LibraryDirectoryLivesInTheArchive) {
   EXPECT_EQ(host_.kind(kLib), 2);
   EXPECT_EQ(host_.kind(std::string(kLib) + "/qv.d.ts"), 1);
   EXPECT_EQ(host_.kind(std::string(kLib) + "/lib.es5.d.ts"), 1);
@@ -37,7 +37,7 @@ TEST_F(CompilerHostTest, LibraryDirectoryLivesInTheArchive) {
   EXPECT_EQ(host_.realpath(std::string(kLib) + "/lib.d.ts"), std::string(kLib) + "/lib.d.ts");
 }
 
-TEST_F(CompilerHostTest, RealFiles) {
+TEST_F(CompilerFilesTest, RealFiles) {
   std::string file = scratch_.write("a.ts", "let a = 1;\n");
   std::string dir = scratch_.make("sub");
   EXPECT_EQ(**host_.read(file), "let a = 1;\n");
@@ -51,7 +51,7 @@ TEST_F(CompilerHostTest, RealFiles) {
   EXPECT_EQ(host_.realpath(scratch_.path() + "/missing.ts"), scratch_.path() + "/missing.ts");
 }
 
-TEST_F(CompilerHostTest, EntriesFollowLinksAndDropDanglingOnes) {
+TEST_F(CompilerFilesTest, EntriesFollowLinksAndDropDanglingOnes) {
   scratch_.write("b.ts", "");
   scratch_.write("a.ts", "");
   std::string dir = scratch_.make("real");

@@ -2,22 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string_view>
+
+#include "engine/runtime.h"
 
 namespace qv {
 namespace {
 
-struct RuntimeDeleter {
-  void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
-};
-struct ContextDeleter {
-  void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
-};
-
 TEST(GcPolicy, AfterACollectionTheHeapMayGrowToThreeTimesWhatSurvived) {
-  std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
-  std::unique_ptr<JSContext, ContextDeleter> ctx(JS_NewContext(rt.get()));
+  RuntimeOwner rt(JS_NewRuntime());
+  ContextOwner ctx(JS_NewContext(rt.get()));
   {
     GcPolicy policy(rt.get());
     // About 13 MiB that stays alive, then enough cycles, which only a

@@ -51,7 +51,7 @@ struct Engine {
 // Loads the compiler, publishes qvCompiler and runs the service script; the
 // completion value's JSON text.
 Result<std::string> runService(const LanguageRequest& request, const std::string& bytecode,
-                               CompilerHost& host, EngineTeardown teardown) {
+                               CompilerFiles& files, EngineTeardown teardown) {
   Engine engine;
   engine.leaveToExit = teardown == EngineTeardown::leaveToExit && !kChecksLeaks;
   engine.rt.reset(newScriptRuntime());
@@ -71,7 +71,7 @@ Result<std::string> runService(const LanguageRequest& request, const std::string
   std::string json = requestJson(request);
   JS_SetPropertyStr(ctx, qvCompiler.get(), "request",
                     JS_ParseJSON(ctx, json.data(), json.size(), "<request>"));
-  host.bindInto(ctx, qvCompiler.get());
+  files.bindInto(ctx, qvCompiler.get());
   JsValue global(ctx, JS_GetGlobalObject(ctx));
   JS_SetPropertyStr(ctx, global.get(), "qvCompiler", qvCompiler.release());
 
@@ -145,15 +145,15 @@ Result<LanguageResult> runLanguageService(const LanguageRequest& request, Engine
   if (!archive) return archive.error();
   Result<std::string> bytecode = compilerBytecode();
   if (!bytecode) return bytecode.error();
-  CompilerHost host(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
-  if (facts && complete) host.recordInto(facts, complete);
+  CompilerFiles files(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
+  if (facts && complete) files.recordInto(facts, complete);
   LanguageRequest named = request;
   for (std::string& file : named.Files) file = toServiceName(file);
   named.Project = toServiceName(request.Project);
   named.Cwd = toServiceName(request.Cwd);
   Result<std::string> json = Error("the TypeScript service did not run");
   if (MaybeError err = platform::runOnThread(
-          kServiceStackBytes, [&] { json = runService(named, *bytecode, host, teardown); })) {
+          kServiceStackBytes, [&] { json = runService(named, *bytecode, files, teardown); })) {
     return *err;
   }
   if (!json) {

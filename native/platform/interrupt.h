@@ -29,6 +29,9 @@ class InterruptNotification {
   // Whether a signal has arrived. It is set by the signal handler itself, so
   // it already holds when onInterrupt has not yet run.
   bool received() const;
+  // The signal that arrived first while the notification that runs (there
+  // is one at a time) was running, or last ran; 0 before any.
+  static int firstSignal();
 
  private:
   struct Saved;
@@ -40,5 +43,9 @@ class InterruptNotification {
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
+
+// Ends the process as signal's default action does, whatever handling it had:
+// so that whoever started the process learns how it ended.
+[[noreturn]] void endBySignal(int signal);
 
 }  // namespace qv::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,12 +27,13 @@ struct WakePipe {
   int write = -1;
 };
 WakePipe wakePipe;
-std::atomic<bool> signalled{false};
+std::atomic<int> signalled{0};  // the first signal that arrived
 std::atomic<bool> running{false};
 
-void onSignal(int) {
+void onSignal(int signal) {
   int savedErrno = errno;
-  signalled.store(true);
+  int none = 0;
+  signalled.compare_exchange_strong(none, signal);
   char byte = 1;
   [[maybe_unused]] ssize_t written = ::write(wakePipe.write, &byte, 1);
   errno = savedErrno;
@@ -72,7 +74,7 @@ Result<std::unique_ptr<InterruptNotification>> InterruptNotification::start(
     return *err;
   }
   drainWakePipe();
-  signalled = false;
+  signalled = 0;
 
   auto saved = std::make_unique<Saved>();
   struct sigaction action {};
@@ -105,7 +107,7 @@ void InterruptNotification::notifyLoop() {
     pollfd wake{wakePipe.read, POLLIN, 0};
     if (::poll(&wake, 1, -1) < 0 && errno != EINTR) return;
     drainWakePipe();
-    if (signalled && !notified) {
+    if (signalled != 0 && !notified) {
       notified = true;
       onInterrupt_();
     }
@@ -123,6 +125,20 @@ void InterruptNotification::stop() {
   running = false;
 }
 
-bool InterruptNotification::received() const { return signalled; }
+bool InterruptNotification::received() const { return signalled != 0; }
+
+int InterruptNotification::firstSignal() { return signalled; }
+
+void endBySignal(int signal) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  ::sigaction(signal, &defaultAction, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+  ::_exit(128 + signal);  // not reached for a signal whose default ends the process
+}
 
 }  // namespace qv::platform

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
+
 namespace qv::platform {
 
 struct PathStatus {
@@ -22,9 +24,9 @@ struct PathStatus {
 // The status of path, following symbolic links unless followLinks is false.
 PathStatus pathStatus(const std::string& path, bool followLinks = true);
 
-// The absolute path of path with every symbolic link resolved; empty when
-// path cannot be resolved.
-std::string realPath(const std::string& path);
+// The absolute path of path with every symbolic link resolved; the error
+// reads "realpath <path>: <reason>".
+Result<std::string> realPath(const std::string& path);
 
 // The target that the symbolic link at path holds; empty when path is no link.
 std::string linkTarget(const std::string& path);

@@ -4,9 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "base/file.h"
 
 namespace qv::platform {
 
@@ -33,10 +36,11 @@ PathStatus pathStatus(const std::string& path, bool followLinks) {
           static_cast<uint64_t>(info.st_ino)};
 }
 
-std::string realPath(const std::string& path) {
+Result<std::string> realPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                        &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
+  if (!resolved) return systemError("realpath", path, errno);
+  return std::string(resolved.get());
 }
 
 std::string linkTarget(const std::string& path) {

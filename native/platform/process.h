@@ -17,8 +17,9 @@ namespace qv::platform {
 // A child process. Standard streams asked for as pipes are connected to this
 // process (close-on-exec on our side); standard input may instead read a
 // given text; the others are inherited, as are the working directory and the
-// environment. Destroying
-// the object kills the child if it still runs and reaps it (see abandon()).
+// environment. The child never outlives this process: it is killed when this
+// process ends, even by SIGKILL. Destroying the object kills the child if it
+// still runs and reaps it (see abandon()).
 // kill(), abandon() and wait() may be called from different threads.
 class ChildProcess {
  public:

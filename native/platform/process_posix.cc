@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 
 #include "base/file.h"
 #include "base/text.h"
+#include "platform/spawn_posix.h"
 
 extern char** environ;
 
@@ -64,20 +64,6 @@ std::vector<char*> childEnvironment(const std::vector<std::string>& overrides) {
   entries.push_back(nullptr);
   return entries;
 }
-
-// Owns spawn attributes and file actions for the length of one start.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-};
 
 // An anonymous in-memory file (close-on-exec) that holds data, read from its start.
 Result<int> memoryFileWith(std::string_view data) {
@@ -129,35 +115,22 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(
     return systemError("eventfd", err);
   }
 
-  SpawnSetup setup;
-  // dup2 onto 0, 1 and 2 clears close-on-exec for the child's copies only.
-  if (inPipe[0] >= 0) posix_spawn_file_actions_adddup2(&setup.actions, inPipe[0], 0);
-  if (stdio.pipeStdout) posix_spawn_file_actions_adddup2(&setup.actions, outPipe[1], 1);
-  if (stdio.pipeStderr) posix_spawn_file_actions_adddup2(&setup.actions, errPipe[1], 2);
-  // This process ignores SIGPIPE; the child starts with the default.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
-
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp = childEnvironment(environment);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                         envp.data());
+  Result<pid_t> pid =
+      spawnChild(path, argv.data(), envp.data(), {inPipe[0], outPipe[1], errPipe[1]});
   closeFd(inPipe[0]);
   closeFd(outPipe[1]);
   closeFd(errPipe[1]);
-  if (rc != 0) {
+  if (!pid) {
     closeAll();
     closeFd(abandoned);
-    return systemError("fork/exec", path, rc);
+    return pid.error();
   }
   return std::unique_ptr<ChildProcess>(
-      new ChildProcess(pid, inPipe[1], outPipe[0], errPipe[0], abandoned));
+      new ChildProcess(*pid, inPipe[1], outPipe[0], errPipe[0], abandoned));
 }
 
 ChildProcess::~ChildProcess() {

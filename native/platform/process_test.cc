@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -58,6 +59,29 @@ TEST(ChildProcessTest, ExitsAreDescribed) {
     MaybeError result = (*child)->wait();
     EXPECT_EQ(result ? result->text() : "", c.result) << c.script;
   }
+}
+
+// A child is killed when its parent ends; the system counts the thread that
+// started it as that parent, so a thread that ends must not take it along.
+TEST(ChildProcessTest, AChildOutlivesTheThreadThatStartedIt) {
+  std::unique_ptr<ChildProcess> child;
+  std::thread starter([&] {
+    auto started = ChildProcess::start("/bin/sh", {"sh", "-c", "echo ready; sleep 0.3; echo alive"},
+                                       {.pipeStdout = true});
+    ASSERT_TRUE(started.ok()) << started.error().text();
+    child = std::move(*started);
+    // The child runs its program, so it has taken its parent-death signal.
+    char ready[6];
+    for (size_t got = 0; got < sizeof ready;) {
+      auto n = child->readStdout(ready + got, sizeof ready - got);
+      ASSERT_TRUE(n && *n > 0);
+      got += *n;
+    }
+  });
+  starter.join();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(outputOf(*child), "alive\n");
+  EXPECT_FALSE(child->wait());
 }
 
 TEST(ChildProcessTest, KillEndsAChildThatAnotherThreadWaitsFor) {

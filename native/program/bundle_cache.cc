@@ -30,6 +30,8 @@ constexpr std::string_view kEntryFormat = "qv bundle 4";
 constexpr std::string_view kEntrySuffix = ".bundle";
 // Slots beyond this many are removed, the longest unwritten first.
 constexpr size_t kMaxEntries = 32;
+// No larger entry is written, and no larger file is read as one.
+constexpr size_t kMaxEntryBytes = size_t{256} << 20;
 
 // The checksum of an entry's fields after it. An entry may hold engine
 // bytecode, which the engine trusts as it is; a damaged one must never reach it.
@@ -130,8 +132,10 @@ std::string BundleCache::entryPath() const {
 std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
   if (directory_.empty()) return std::nullopt;
   std::string path = entryPath();
-  Result<std::string> entry = readFile(path);
-  if (!entry) return std::nullopt;
+  // Anything but a regular file of a sane size (a pipe, a device, a link to
+  // one) is a miss, never read.
+  Result<std::string> entry = readRegularFile(path, kMaxEntryBytes);
+  if (!entry || entry->size() > kMaxEntryBytes) return std::nullopt;
   std::string_view text = *entry;
   std::optional<std::string_view> format = takeField(text);
   std::optional<std::string_view> checksum = format ? takeField(text) : std::nullopt;
@@ -192,7 +196,7 @@ void BundleCache::keep(const InputFingerprint& fingerprint,
   appendField(entry, kEntryFormat);
   appendField(entry, entryChecksum(fields));
   entry += fields;
-  if (publishFile(path, entry, ".bundle-")) return;
+  if (entry.size() > kMaxEntryBytes || publishFile(path, entry, ".bundle-")) return;
   prune(directory_);
 }
 

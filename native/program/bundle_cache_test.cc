@@ -1,6 +1,7 @@
 #include "program/bundle_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,24 @@ TEST_F(BundleCacheTest, KeepsNothingFromBuildsWithWarningsOrUnsettledFiles) {
   EXPECT_FALSE(cache.lookup());
   cache.store(result_, cache.beginBuild());
   EXPECT_FALSE(cache.lookup());
+}
+
+// Whatever stands in an entry's place that is no regular file is a miss,
+// read neither to its end (a pipe nobody writes) nor without bound (a device).
+TEST_F(BundleCacheTest, AnEntryThatIsNoRegularFileIsAMissNotARead) {
+  BundleCache cache = open(options_);
+  cache.store(result_, settledStart());
+  ASSERT_TRUE(cache.lookup());
+  std::string entry = fs::directory_iterator(cache.directory())->path().string();
+  for (std::string_view kind : {"fifo", "/dev/zero", "directory"}) {
+    fs::remove_all(entry);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+    }
+    if (kind == "/dev/zero") fs::create_symlink(kind, entry);
+    if (kind == "directory") fs::create_directory(entry);
+    EXPECT_FALSE(cache.lookup()) << kind;
+  }
 }
 
 TEST_F(BundleCacheTest, KeepsAtMostThirtyTwoEntries) {

@@ -64,7 +64,8 @@ std::optional<std::string> observeDirectory(const std::string& path) {
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   std::string listing;
-  appendField(listing, platform::realPath(path));
+  Result<std::string> resolved = platform::realPath(path);
+  appendField(listing, resolved ? *resolved : std::string());
   for (const DirEntry& entry : *entries) {
     appendField(listing, entry.name);
     listing.push_back(static_cast<char>('0' + static_cast<int>(entry.kind)));
@@ -320,7 +321,8 @@ BuildStart observeBuildStart(const std::vector<std::string>& namedFiles) {
   std::set<std::string> seen;
   for (const std::string& path : namedFiles) {
     // Where the bundler looks: the directories the file resolves to.
-    std::string dir = platform::realPath(parentDir(path));
+    Result<std::string> resolvedDir = platform::realPath(parentDir(path));
+    std::string dir = resolvedDir ? *resolvedDir : std::string();
     while (!dir.empty() && seen.insert(dir).second) {
       for (std::string_view name : kSettingsFiles) {
         std::string file = joinPath(dir, name);

@@ -16,6 +16,8 @@
 #include "engine/session.h"
 #include "engine/source_map.h"
 #include "install/manifest.h"
+#include "node/builtin_modules.h"
+#include "node/module_meta.h"
 #include "platform/cache_paths.h"
 #include "platform/system.h"
 #include "program/bundle_cache.h"
@@ -53,6 +55,45 @@ struct GlobSafeNames {
   std::string testImport;  // the test entry's specifier of the test file
 };
 
+constexpr std::string_view kNodePrefix = "node:";
+
+// A Node built-in by its "node:" or bare name: served by the plugin (or left
+// an import when keep holds and it is imported, not required), or an error
+// naming it when qv does not provide it. A bare name that names no built-in
+// is left to the bundler.
+Result<bundler::ResolveResult> resolveNodeBuiltin(const bundler::ResolveArgs& args, bool keep) {
+  std::optional<std::string> name = node::builtinName(args.path);
+  if (!name) return bundler::ResolveResult{};
+  std::string path = std::string(kNodePrefix) + *name;
+  if (!node::isProvided(*name)) return Error(path + " is not available in qv");
+  bool external = keep && args.kind != "require-call" && args.kind != "require-resolve";
+  return bundler::ResolveResult{path, external ? "" : "qv", external};
+}
+
+// The loader of a source file by its extension.
+std::string_view sourceLoader(std::string_view path) {
+  std::string_view extension = extensionOf(path);
+  if (extension == ".jsx" || extension == ".tsx") return extension.substr(1);
+  if (extension == ".ts" || extension == ".mts" || extension == ".cts") return "ts";
+  return "js";
+}
+
+// Gives each source file that uses import.meta, __filename or __dirname its
+// own values of them; the program's entry is entry. Other files are left to
+// the bundler.
+void addModuleMeta(bundler::PluginBuild& build, std::string entry) {
+  build.onLoad(
+      "\\.(m?[jt]sx?|c[jt]s)$", "file",
+      [entry = std::move(entry)](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
+        auto source = readFile(args.path);
+        if (!source) return bundler::LoadResult{};
+        auto text = node::withModuleMeta(*source, args.path, args.path == entry);
+        if (!text) return bundler::LoadResult{};
+        return bundler::LoadResult{std::move(*text), std::string(sourceLoader(args.path)),
+                                   parentDir(args.path)};
+      });
+}
+
 // How a test run's build reads the names under which test files written for
 // other runners import the test API: as "qv:test", bundled in or external.
 enum class TestModuleAliases { kNone, kBundled, kExternal };
@@ -61,11 +102,14 @@ constexpr std::string_view kTestModuleAliasFilter = "^(bun:test|vitest|@jest/glo
 // The plugin that serves "qv:fs", "qv:web" and "qv:test" from embedded files
 // and names glob-unsafe files to the bundler. It sees the imports that filter
 // matches: by default every "qv:" name, so that an unknown one is reported.
+// With a meta entry, files get their own import.meta (see addModuleMeta).
 bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
-                              TestModuleAliases aliases, std::string filter = "^qv:") {
+                              TestModuleAliases aliases, std::string filter = "^qv:",
+                              std::optional<std::string> metaEntry = std::nullopt) {
   return {
-      "qv", [keep = std::move(keep), names = std::move(names), aliases,
-             filter = std::move(filter)](bundler::PluginBuild& build) {
+      "qv", [keep = std::move(keep), names = std::move(names), aliases, filter = std::move(filter),
+             metaEntry = std::move(metaEntry)](bundler::PluginBuild& build) {
+        if (metaEntry) addModuleMeta(build, *metaEntry);
         if (aliases != TestModuleAliases::kNone) {
           build.onResolve(std::string(kTestModuleAliasFilter), "",
                           [aliases](const bundler::ResolveArgs&) -> Result<bundler::ResolveResult> {
@@ -94,8 +138,15 @@ bundler::Plugin builtinPlugin(KeepBuiltinImport keep, GlobSafeNames names,
                                 cleanPath(joinPath(args.resolveDir, args.path)), "file", false};
                           });
         }
+        build.onResolve(node::importFilter(), "", [keep](const bundler::ResolveArgs& args) {
+          return resolveNodeBuiltin(args, keep(args));
+        });
         build.onLoad(".*", "qv", [](const bundler::LoadArgs& args) -> Result<bundler::LoadResult> {
           std::string_view name = args.path;
+          if (name.starts_with(kNodePrefix)) {
+            return bundler::LoadResult{node::moduleSource(name.substr(kNodePrefix.size())), "js",
+                                       ""};
+          }
           if (name.starts_with(kBuiltinPrefix)) name.remove_prefix(kBuiltinPrefix.size());
           std::string file = "modules/" + std::string(name) + ".js";
           return bundler::LoadResult{std::string(requireEmbeddedFile(file)), "js", ""};
@@ -117,7 +168,7 @@ bundler::Plugin builtinModulesPluginWithout(std::string_view external) {
   bool testRun = external == "qv:test";
   return builtinPlugin([](const bundler::ResolveArgs&) { return false; }, {},
                        testRun ? TestModuleAliases::kExternal : TestModuleAliases::kNone,
-                       "^(" + joinText(served, "|") + ")$");
+                       "^(" + joinText(served, "|") + ")$", std::string());
 }
 
 std::string_view extensionOf(std::string_view path) {
@@ -215,9 +266,13 @@ Result<bundler::BuildOptions> buildOptions(const std::string& entry, const std::
     options.write = true;
   }
   bool keep = !absoluteOutfile.empty();
-  options.plugins = {builtinPlugin([keep](const bundler::ResolveArgs&) { return keep; },
-                                   std::move(globSafe),
-                                   test ? TestModuleAliases::kBundled : TestModuleAliases::kNone)};
+  // A program run here sees its modules' own import.meta; a written bundle
+  // keeps import.meta for where it will run.
+  std::optional<std::string> metaEntry;
+  if (!keep) metaEntry = test ? std::string() : *absolute;
+  options.plugins = {builtinPlugin(
+      [keep](const bundler::ResolveArgs&) { return keep; }, std::move(globSafe),
+      test ? TestModuleAliases::kBundled : TestModuleAliases::kNone, "^qv:", std::move(metaEntry))};
   return options;
 }
 
@@ -246,12 +301,14 @@ std::string takeOutput(std::vector<bundler::OutputFile>& files) {
 std::set<std::string> builtinInputNames() {
   std::set<std::string> names;
   for (std::string_view name : kBuiltinModules) names.insert("qv:" + std::string(name));
+  for (const std::string& name : node::providedModules()) names.insert("qv:node:" + name);
   return names;
 }
 
 ServedModules servedModules() {
   ServedModules served{builtinInputNames(), {}};
   for (std::string_view name : kBuiltinModules) served.imports.insert(std::string(name));
+  for (const std::string& name : node::providedModules()) served.imports.insert("node:" + name);
   return served;
 }
 

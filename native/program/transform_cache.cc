@@ -14,6 +14,9 @@ namespace qv {
 
 namespace {
 
+// No larger entry is written, and no larger file is read as one.
+constexpr size_t kMaxEntryBytes = size_t{64} << 20;
+
 // Everything the output depends on. Each field ends with a NUL, which none of
 // them can contain, so different inputs never run together into one key.
 std::string keyText(std::string_view source, const bundler::TransformOptions& options) {
@@ -56,8 +59,10 @@ std::optional<std::string> TransformCache::lookup(std::string_view source,
                                                   const bundler::TransformOptions& options) const {
   if (directory_.empty()) return std::nullopt;
   std::string key = keyText(source, options);
-  Result<std::string> entry = readFile(joinPath(directory_, entryName(key)));
-  if (!entry) return std::nullopt;
+  // Anything but a regular file of a sane size (a pipe, a device, a link to
+  // one) is a miss, never read.
+  Result<std::string> entry = readRegularFile(joinPath(directory_, entryName(key)), kMaxEntryBytes);
+  if (!entry || entry->size() > kMaxEntryBytes) return std::nullopt;
   std::string header = std::to_string(key.size()) + "\n";
   std::string_view text = *entry;
   if (!text.starts_with(header)) return std::nullopt;
@@ -71,7 +76,9 @@ void TransformCache::store(std::string_view source, const bundler::TransformOpti
                            std::string_view output) const {
   if (directory_.empty() || platform::makeDirAll(directory_)) return;
   std::string key = keyText(source, options);
-  publishFile(joinPath(directory_, entryName(key)), entryText(key, output), ".transform-");
+  std::string entry = entryText(key, output);
+  if (entry.size() > kMaxEntryBytes) return;
+  publishFile(joinPath(directory_, entryName(key)), entry, ".transform-");
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "program/transform_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,24 @@ TEST_F(TransformCacheTest, AnEntryWhoseKeyDiffersIsAMiss) {
   for (std::string text : {std::string("13\nother-key-13out"), std::string("garbage")}) {
     ASSERT_FALSE(writeFile(entry, text));
     EXPECT_FALSE(cache.lookup("x", options_)) << text;
+  }
+}
+
+// Whatever stands in an entry's place that is no regular file is a miss,
+// read neither to its end (a pipe nobody writes) nor without bound (a device).
+TEST_F(TransformCacheTest, AnEntryThatIsNoRegularFileIsAMissNotARead) {
+  TransformCache cache = TransformCache::open();
+  cache.store("x", options_, "out");
+  auto entries = std::filesystem::directory_iterator(cache_.path() + "/qv-runtime/transforms");
+  std::string entry = entries->path().string();
+  for (std::string_view kind : {"fifo", "/dev/zero", "directory"}) {
+    std::filesystem::remove_all(entry);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+    }
+    if (kind == "/dev/zero") std::filesystem::create_symlink(kind, entry);
+    if (kind == "directory") std::filesystem::create_directory(entry);
+    EXPECT_FALSE(cache.lookup("x", options_)) << kind;
   }
 }
 

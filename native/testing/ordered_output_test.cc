@@ -45,6 +45,51 @@ TEST(OrderedOutputTest, TheFileWhoseTurnItIsWritesThroughAndLaterFilesWaitTheirT
                                      "err:b3\n", "out:c\n", "out:c1\n"}));
 }
 
+// Held output that outgrows its memory moves to a temporary file, which is
+// not to be seen in what is printed: the same writes come out in the same order.
+TEST(OrderedOutputTest, HeldOutputBeyondItsMemoryIsPrintedAsIfItHadStayed) {
+  auto scenario = [](size_t heldInMemory) {
+    Recorder recorder;
+    OrderedOutput output({"a\n", "b\n", "c\n"}, recorder.writer(), heldInMemory);
+    for (int i = 0; i < 50; i++) {
+      output.slot(2).write(i % 3 == 0, std::to_string(i) + "c\n");
+      output.slot(1).write(i % 2 == 0, std::string(i + 1, 'b') + "\n");
+      EXPECT_LE(output.heldInMemory(), heldInMemory);
+    }
+    output.slot(0).write(false, "a1\n");
+    output.finish(2);
+    output.finish(0);
+    output.slot(1).write(false, "b-last\n");
+    output.finish(1);
+    EXPECT_EQ(output.heldInMemory(), 0u);
+    return recorder.writes;
+  };
+  Writes unspilled = scenario(OrderedOutput::kHeldInMemory);
+  EXPECT_EQ(unspilled.size(), 1 + 1 + 1 + 50 + 1 + 1 + 50u);
+  for (size_t heldInMemory : {0, 64, 1000}) EXPECT_EQ(scenario(heldInMemory), unspilled);
+}
+
+// A run cut short prints, in file order, what the files after the one in
+// turn hold (a file that has shown nothing, and has not finished, stays
+// unnamed), and nothing after that.
+TEST(OrderedOutputTest, FlushHeldPrintsWhatLaterFilesHoldAndEndsTheOutput) {
+  Recorder recorder;
+  OrderedOutput output({"a\n", "b\n", "c\n", "d\n", "e\n"}, recorder.writer(), 8);
+  output.slot(0).write(false, "a1\n");
+  output.slot(3).write(true, "  fail d\n");
+  output.slot(1).write(false, "  pass b\n");
+  output.finish(1);
+  output.finish(2);
+  output.flushHeld();
+  EXPECT_EQ(recorder.writes, Writes({"out:a\n", "out:a1\n", "out:b\n", "out:  pass b\n", "out:c\n",
+                                     "out:d\n", "err:  fail d\n"}));
+  size_t printed = recorder.writes.size();
+  output.slot(0).write(false, "a2\n");
+  output.finish(0);
+  output.flushHeld();
+  EXPECT_EQ(recorder.writes.size(), printed);
+}
+
 TEST(OrderedOutputTest, NoFilesWritesNothing) {
   Recorder recorder;
   OrderedOutput output({}, recorder.writer());

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/session.h"
+#include "platform/interrupt.h"
 #include "program/program.h"
 #include "testing/discovery.h"
 #include "testing/ordered_output.h"
@@ -42,6 +43,10 @@ MaybeError runTestFile(const std::string& file, TestProgram& program, ConsoleSin
 
 MaybeError testFiles(const std::vector<std::string>& args) {
   std::vector<std::string> files = args;
+  // "--serial" first: one file at a time, for files that cannot run beside
+  // each other (one fixed port, one scratch file).
+  bool serial = !files.empty() && files.front() == "--serial";
+  if (serial) files.erase(files.begin());
   if (files.empty()) {
     auto found = discoverTests();
     if (!found) return found.error();
@@ -56,6 +61,12 @@ MaybeError testFiles(const std::vector<std::string>& args) {
   std::vector<std::string> headings;
   for (const std::string& file : files) headings.push_back(file + "\n");
   OrderedOutput output(std::move(headings), writeToStandardStreams);
+  // Cut short by a signal, the run still shows what the files that ran
+  // ahead of their turn printed: a later file's failure above all.
+  auto interrupts = platform::InterruptNotification::start([&output] {
+    output.flushHeld();
+    platform::endBySignal(platform::InterruptNotification::firstSignal());
+  });
   std::vector<MaybeError> results(files.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -64,12 +75,14 @@ MaybeError testFiles(const std::vector<std::string>& args) {
       output.finish(i);
     }
   };
-  size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files.size());
+  size_t workers =
+      serial ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files.size());
   {
     std::vector<std::jthread> threads;
     for (size_t i = 1; i < workers; i++) threads.emplace_back(work);
     work();
   }
+  if (interrupts) (*interrupts)->stop();
   batch.keep();
 
   std::vector<Error> failures;

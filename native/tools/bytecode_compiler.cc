@@ -14,10 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/runtime.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ int fail(const std::string& message) {
   std::fprintf(stderr, "bytecode_compiler: %s\n", message.c_str());
   return 1;
 }
-
-struct RuntimeDeleter {
-  void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
-};
-struct ContextDeleter {
-  void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
-};
 
 // One gzip stream of data at the best compression; the header carries no time,
 // so equal input gives equal output.
@@ -82,10 +76,10 @@ int main(int argc, char** argv) {
   if (!input) return fail("cannot read " + scriptPath);
   std::string source{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 
-  std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
+  qv::RuntimeOwner rt(JS_NewRuntime());
   // Large scripts nest deeply; the main thread's stack is the only limit here.
   JS_SetMaxStackSize(rt.get(), 0);
-  std::unique_ptr<JSContext, ContextDeleter> ctx(JS_NewContext(rt.get()));
+  qv::ContextOwner ctx(JS_NewContext(rt.get()));
   if (!ctx) return fail("cannot create an engine context");
   JSValue function =
       JS_Eval(ctx.get(), source.c_str(), source.size(), positional[2].c_str(),

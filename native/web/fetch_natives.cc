@@ -15,41 +15,6 @@ namespace qv::web {
 
 namespace {
 
-// A string whose code units are the bytes of text (Latin-1), as header
-// names and values are ByteStrings.
-JSValue byteString(JSContext* ctx, const std::string& text) {
-  std::string utf8;
-  utf8.reserve(text.size());
-  for (unsigned char byte : text) {
-    if (byte < 0x80) {
-      utf8 += static_cast<char>(byte);
-    } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return JS_NewStringLen(ctx, utf8.data(), utf8.size());
-}
-
-// The bytes of a ByteString, each code unit one byte: the inverse of
-// byteString. Nothing when a code unit does not fit a byte.
-std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value) {
-  std::string utf8 = toStdString(ctx, value);
-  std::string bytes;
-  bytes.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      bytes += static_cast<char>(lead);
-    } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
-      bytes += static_cast<char>(((lead & 0x1F) << 6) | (utf8[++i] & 0x3F));
-    } else {
-      return std::nullopt;
-    }
-  }
-  return bytes;
-}
-
 JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   JSValue array = JS_NewArray(ctx);
   uint32_t index = 0;

@@ -52,6 +52,7 @@ JSValue newNatives(JSContext* ctx, Timers& timers) {
   bindCrypto(ctx, natives);
   bindFetch(ctx, natives);
   bindClone(ctx, natives);
+  bindCompression(ctx, natives);
   JS_SetPropertyStr(ctx, natives, "unrefTimer",
                     JS_NewCClosure(ctx, unrefTimer, "unrefTimer", nullptr, 1, 0, &timers));
   return natives;

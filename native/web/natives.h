@@ -41,6 +41,7 @@ void bindTextCodec(JSContext* ctx, JSValueConst natives);
 void bindCrypto(JSContext* ctx, JSValueConst natives);
 void bindFetch(JSContext* ctx, JSValueConst natives);
 void bindClone(JSContext* ctx, JSValueConst natives);
+void bindCompression(JSContext* ctx, JSValueConst natives);
 
 }  // namespace web
 }  // namespace qv

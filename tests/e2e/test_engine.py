@@ -85,7 +85,7 @@ def test_qv_global(tmp_path):
     assert_ok(run(program, cwd=tmp_path),
               "assign true\nadd true\npush true\n1.4.0 true undefined undefined\n"
               "version,args,readText,writeText,listen\n"
-              "function function undefined undefined undefined\n")
+              "function function function undefined undefined\n")
 
 
 @pytest.mark.parametrize("call, message", [

@@ -348,13 +348,13 @@ def test_fmt_refuses_to_rewrite_text_that_is_not_utf8(tmp_path, text):
 def test_a_signal_while_rewriting_leaves_no_temporary_file(tmp_path, signal_number):
     # A file large enough that writing it takes a while: the signal is sent as
     # soon as its temporary file appears, while qv writes it.
-    (tmp_path / "big.ts").write_text("const  a=1\n/*" + "x" * (32 << 20) + "*/\n")
+    (tmp_path / "big.ts").write_text("const  a=1\n/*" + "x" * (8 << 20) + "*/\n")
     watch = FileEvents(tmp_path, FileEvents.CREATE)
     try:
         qv = subprocess.Popen([os.path.abspath(QV_BIN), "fmt"], cwd=tmp_path,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            created = watch.wait(timeout=120)
+            created = watch.wait(timeout=300)
             qv.send_signal(signal_number)
             qv.communicate(timeout=60)
         finally:

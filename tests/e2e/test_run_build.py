@@ -18,18 +18,15 @@ def env_without_cache_dir(tmp):
     return {**env, "TMPDIR": str(tmp)}
 
 
-def run_without_bundler(*args, cwd):
-    """Runs qv where the bundler cannot be materialised: the user cache has a
-    file where its directory belongs. Anything that needs the bundler fails."""
-    cache = cwd / ".unusable-cache"
-    cache.mkdir(exist_ok=True)
-    (cache / "qv-runtime").write_text("")
-    return run_qv(*args, cwd=cwd, env={"XDG_CACHE_HOME": str(cache)})
-
-
-def needed_the_bundler(result):
-    return result.returncode == 1 and result.stderr.startswith("qv: mkdir ") and \
-        "qv-runtime" in result.stderr
+def run_with_fresh_cache(*args, cwd):
+    """Runs qv with an empty user cache of its own. The result's `bundled`
+    tells whether the bundler was started: its copy then appeared there."""
+    cache = cwd / ".fresh-cache"
+    shutil.rmtree(cache, ignore_errors=True)
+    cache.mkdir()
+    result = run_qv(*args, cwd=cwd, env={"XDG_CACHE_HOME": str(cache)})
+    result.bundled = (cache / "qv-runtime" / "bin").exists()
+    return result
 
 
 def test_plain_javascript_runs_without_the_bundler(tmp_path):
@@ -39,7 +36,8 @@ def test_plain_javascript_runs_without_the_bundler(tmp_path):
     result = run_qv("run", "plain.js", cwd=tmp_path, env={"XDG_CACHE_HOME": str(empty_cache)})
     assert (result.returncode, result.stdout, result.stderr) == (0, "plain 2\n", "")
     assert list(empty_cache.iterdir()) == []  # no bundler binary was materialised
-    assert run_without_bundler("run", "plain.js", cwd=tmp_path).stdout == "plain 2\n"
+    again = run_with_fresh_cache("run", "plain.js", cwd=tmp_path)
+    assert (again.stdout, again.bundled) == ("plain 2\n", False)
 
 
 @pytest.mark.parametrize("name,source", [
@@ -53,9 +51,9 @@ def test_plain_javascript_runs_without_the_bundler(tmp_path):
 ])
 def test_a_module_marker_anywhere_sends_the_file_to_the_bundler(tmp_path, name, source):
     write(tmp_path, {name: source})
-    assert needed_the_bundler(run_without_bundler("run", name, cwd=tmp_path))
-    result = run_qv("run", name, cwd=tmp_path)
-    assert (result.returncode, result.stdout, result.stderr) == (0, "ran\n", "")
+    result = run_with_fresh_cache("run", name, cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr, result.bundled) == (
+        0, "ran\n", "", True)
 
 
 # The bundle starts with a "// st.ts" comment line, the lone transform does not:
@@ -112,7 +110,7 @@ def test_typescript_syntax_error_reports_the_bundle_messages(tmp_path):
                                   "script", "my.dir/script"])
 def test_other_extensions_always_go_to_the_bundler(tmp_path, name):
     write(tmp_path, {name: 'console.log("ran");\n'})
-    assert needed_the_bundler(run_without_bundler("run", name, cwd=tmp_path))
+    assert run_with_fresh_cache("run", name, cwd=tmp_path).bundled
 
 
 @pytest.mark.parametrize("name", ["app.tsx", "app.jsx", "app.cts"])
@@ -127,9 +125,9 @@ def test_other_extensions_run_bundled(tmp_path, name):
 def test_only_regular_files_are_programs(tmp_path, args):
     (tmp_path / "app.js").mkdir()
     os.mkfifo(tmp_path / "pipe.ts")  # must not be opened: reading it would block
-    result = run_without_bundler(*args, cwd=tmp_path)
-    assert (result.returncode, result.stdout, result.stderr) == (
-        1, "", "qv: expected a file: %s\n" % args[1])
+    result = run_with_fresh_cache(*args, cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr, result.bundled) == (
+        1, "", "qv: expected a file: %s\n" % args[1], False)
 
 
 def test_missing_file_reports_the_system_error(tmp_path):
@@ -198,9 +196,11 @@ def test_an_invalid_manifest_fails_before_the_bundler_runs(tmp_path):
     message = ('qv: invalid dependency "Bad" in %s (expected a module name, an HTTPS URL and a'
                ' lowercase SHA-256 digest)\n' % (tmp_path / "qv.json"))
     for args in (["run", "src/app.ts"], ["build", "src/app.ts", "--outfile", "out.js"]):
-        assert run_without_bundler(*args, cwd=tmp_path).stderr == message
+        result = run_with_fresh_cache(*args, cwd=tmp_path)
+        assert (result.stderr, result.bundled) == (message, False)
     # A file that needs no bundling never reads the manifest.
-    assert run_without_bundler("run", "src/plain.js", cwd=tmp_path).stdout == "no bundle needed\n"
+    result = run_with_fresh_cache("run", "src/plain.js", cwd=tmp_path)
+    assert (result.stdout, result.bundled) == ("no bundle needed\n", False)
 
 
 def test_multi_module_typescript_program(tmp_path):

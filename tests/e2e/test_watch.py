@@ -324,6 +324,30 @@ def test_interrupt_and_termination_end_watcher_and_child_with_status_0(
     assert not any(line.startswith("qv:") for line in watcher.err), watcher.err
 
 
+def test_a_killed_watcher_takes_its_child_and_its_bundler_along(tmp_path, watch):
+    # Killed alone, as kill -9 or the out-of-memory killer do: no handler runs.
+    port = free_port()
+    write(tmp_path, {"server.js": 'QV.listen("127.0.0.1", %d, () => ({ status: 200 }));\n'
+                                  'console.log("listening");\n' % port})
+    watcher = watch("run", "--watch", "server.js")
+    watcher.wait_out("listening")
+    started = watcher.processes()
+    assert len(watcher.children()) == 1 and len(started) == 2, started
+    watcher.signal(signal.SIGKILL)
+    watcher.proc.wait()
+    try:
+        wait_until(lambda: not tagged_processes(watcher.marker), f"the end of {started}")
+    finally:  # whatever is left, in the watcher's process group
+        try:
+            os.killpg(watcher.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind(("127.0.0.1", port))
+        s.listen()
+
+
 def test_edits_made_while_builds_run_are_never_lost(tmp_path, watch):
     # A large module makes every build take a while, so most of these edits
     # land while a build runs or while its bundle waits for the loop.

@@ -345,7 +345,8 @@ def test_the_globals_are_defined_on_first_use(tmp_path):
          "function", "function", "function", "function", "function"],
         True,
         ["mine", 5, "function"],
-        ["function", "function", "undefined", "undefined", "undefined"],
+        # setInterval and setImmediate are Node globals, made on first use too.
+        ["function", "function", "function", "function", "function"],
     ]
 
 

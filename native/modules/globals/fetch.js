@@ -153,17 +153,87 @@
 
   // ---- bodies, shared by Request and Response ----
 
-  // target → {bytes: Uint8Array | null, used: boolean}
+  // target → {bytes: Uint8Array | null, stream: ReadableStream | null, used: boolean}.
+  // A body is held as bytes until a script asks for its stream; a body made
+  // from a stream is only ever a stream.
   const bodies = new WeakMap();
 
-  // The bytes and default Content-Type of a body init value.
+  // The stream of a body held as bytes → those bytes: a body made of such a
+  // stream, still unread, takes the bytes and so keeps its known length.
+  const streamBytes = new WeakMap();
+
+  const streamOfBytes = (bytes) => {
+    let done = false;
+    const stream = new ReadableStream({
+      type: "bytes",
+      pull(controller) {
+        if (!done && bytes.length > 0) controller.enqueue(bytes.slice());
+        done = true;
+        controller.close();
+        controller.byobRequest?.respond(0);
+      },
+    });
+    streamBytes.set(stream, bytes);
+    return stream;
+  };
+
+  // Whether the stream has been read from or cancelled (the standard's
+  // [[disturbed]] slot, as the embedded streams implementation names it).
+  const disturbed = (stream) => stream._disturbed === true;
+
+  // The bytes or stream and the default Content-Type of a body init value.
   const extractBody = (init) => {
     const bytes = bufferSourceBytes(init);
-    if (bytes !== null) return { bytes: bytes.slice(), type: null };
+    if (bytes !== null) return { bytes: bytes.slice(), stream: null, type: null };
     if (init instanceof URLSearchParams) {
-      return { bytes: utf8Encode(init.toString()), type: "application/x-www-form-urlencoded;charset=UTF-8" };
+      return { bytes: utf8Encode(init.toString()), stream: null, type: "application/x-www-form-urlencoded;charset=UTF-8" };
     }
-    return { bytes: utf8Encode(usv(init)), type: "text/plain;charset=UTF-8" };
+    const { Blob, blobBytes } = load("blob");
+    if (init instanceof Blob) return { bytes: blobBytes(init), stream: null, type: init.type === "" ? null : init.type };
+    const { FormData, encodeMultipart } = load("formdata");
+    if (init instanceof FormData) return { ...encodeMultipart(init), stream: null };
+    const { ReadableStream } = load("streams");
+    if (init instanceof ReadableStream) {
+      if (init.locked || disturbed(init)) throw new TypeError("The body stream is locked or has been read");
+      const known = streamBytes.get(init);
+      if (known !== undefined) {
+        init.getReader(); // taken, as a read would take it
+        return { bytes: known, stream: null, type: null };
+      }
+      return { bytes: null, stream: init, type: null };
+    }
+    return { bytes: utf8Encode(usv(init)), stream: null, type: "text/plain;charset=UTF-8" };
+  };
+
+  const bodyUsed = (body) => body.used || (body.stream !== null && disturbed(body.stream));
+
+  const joinChunks = (chunks, length) => {
+    const joined = new Uint8Array(length);
+    let offset = 0;
+    for (const chunk of chunks) {
+      joined.set(chunk, offset);
+      offset += chunk.length;
+    }
+    return joined;
+  };
+
+  // Every byte of a stream of Uint8Arrays.
+  const readAll = async (stream) => {
+    const reader = stream.getReader();
+    const chunks = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (!(value instanceof Uint8Array)) {
+        const error = new TypeError("A body stream chunk is not a Uint8Array");
+        await reader.cancel(error);
+        throw error;
+      }
+      chunks.push(value);
+      length += value.length;
+    }
+    return chunks.length === 1 ? chunks[0] : joinChunks(chunks, length);
   };
 
   // The body's bytes, given up by the body: a body's bytes are its own (no
@@ -171,7 +241,12 @@
   const consume = async (target) => {
     const body = bodies.get(target);
     if (body === undefined) throw new TypeError("Illegal invocation");
-    if (body.used) throw new TypeError("Body has already been consumed");
+    if (bodyUsed(body)) throw new TypeError("Body has already been consumed");
+    if (body.stream !== null) {
+      if (body.stream.locked) throw new TypeError("The body stream is locked");
+      body.used = true;
+      return readAll(body.stream);
+    }
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
     const { bytes } = body;
@@ -179,9 +254,31 @@
     return bytes;
   };
 
+  // The copy of a body for clone(): a stream is teed, its first branch kept.
+  const cloneBody = (body) => {
+    if (bodyUsed(body) || body.stream?.locked) throw new TypeError("clone: the body has already been consumed");
+    if (body.stream === null) return { bytes: body.bytes, stream: null, used: false };
+    const [kept, copy] = body.stream.tee();
+    body.stream = kept;
+    return { bytes: null, stream: copy, used: false };
+  };
+
+  const contentType = (target) => target.headers.get("content-type") ?? "";
+
   const bodyMembers = {
+    get body() {
+      const body = bodies.get(this);
+      if (body === undefined) throw new TypeError("Illegal invocation");
+      if (body.stream === null && body.bytes !== null) {
+        body.stream = body.used ? streamOfBytes(new Uint8Array(0)) : streamOfBytes(body.bytes);
+        if (body.used) body.stream.cancel();
+        body.bytes = null;
+      }
+      return body.stream;
+    },
     get bodyUsed() {
-      return bodies.get(this)?.used ?? false;
+      const body = bodies.get(this);
+      return body === undefined ? false : bodyUsed(body);
     },
     async arrayBuffer() {
       const bytes = await consume(this);
@@ -196,6 +293,20 @@
     },
     async json() {
       return JSON.parse(decodeText(await consume(this)));
+    },
+    async blob() {
+      const bytes = await consume(this);
+      const { Blob } = load("blob");
+      return new Blob([bytes], { type: contentType(this) });
+    },
+    async formData() {
+      const type = contentType(this);
+      const bytes = await consume(this);
+      const { parseMultipart, parseUrlencoded } = load("formdata");
+      const essence = type.split(";")[0].trim().toLowerCase();
+      if (essence === "multipart/form-data") return parseMultipart(bytes, type);
+      if (essence === "application/x-www-form-urlencoded") return parseUrlencoded(bytes);
+      throw new TypeError(`Content-Type "${type}" is not multipart/form-data or application/x-www-form-urlencoded`);
     },
   };
   const addBodyMembers = (klass) => {
@@ -224,6 +335,9 @@
     return url;
   };
 
+  let makeRequest;
+  const received = Symbol("received");
+
   class Request {
     #method = "GET";
     #url;
@@ -233,6 +347,7 @@
 
     constructor(input, init = undefined) {
       requireArguments(arguments.length, 1, "Request constructor");
+      if (input === received) return; // made by makeRequest
       if (init !== undefined && init !== null && !isObject(init)) throw new TypeError("Request: init must be an object");
       init ??= {};
       let inputBody = null;
@@ -244,7 +359,7 @@
         this.#headers = new Headers(input.#headers);
         parentSignal = input.#signal;
         const body = bodies.get(input);
-        if (body.used) throw new TypeError("Request: the input request's body has already been consumed");
+        if (bodyUsed(body)) throw new TypeError("Request: the input request's body has already been consumed");
         inputBody = body;
       } else {
         this.#url = parseUrl(input, "Request").href;
@@ -270,21 +385,42 @@
       }
       this.#signal = AbortSignal.any(parentSignal === null ? [] : [parentSignal]);
       if (init.headers !== undefined) this.#headers = new Headers(init.headers);
-      let body = { bytes: inputBody?.bytes ?? null, used: false };
+      let body = { bytes: inputBody?.bytes ?? null, stream: inputBody?.stream ?? null, used: false };
       const hasInitBody = init.body !== undefined && init.body !== null;
-      if ((hasInitBody || body.bytes !== null) && (this.#method === "GET" || this.#method === "HEAD")) {
+      const hasBody = hasInitBody || body.bytes !== null || body.stream !== null;
+      if (hasBody && (this.#method === "GET" || this.#method === "HEAD")) {
         throw new TypeError("Request with GET/HEAD method cannot have body.");
       }
       if (hasInitBody) {
         const extracted = extractBody(init.body);
-        body = { bytes: extracted.bytes, used: false };
+        body = { bytes: extracted.bytes, stream: extracted.stream, used: false };
         if (extracted.type !== null && !this.#headers.has("content-type")) {
           this.#headers.append("content-type", extracted.type);
         }
-      } else if (inputBody !== null && inputBody.bytes !== null) {
+      } else if (inputBody !== null && (inputBody.bytes !== null || inputBody.stream !== null)) {
         inputBody.used = true; // the new request takes the input's body
       }
       bodies.set(this, body);
+    }
+
+    static {
+      // A request that a server received: the URL serialised already, the
+      // header lines as received, the body as bytes (null for none).
+      makeRequest = ({ url, method, headerLines, bytes, signal }) => {
+        const request = new Request(received);
+        request.#init(url, method, headerLines, signal);
+        bodies.set(request, { bytes, stream: null, used: false });
+        return request;
+      };
+    }
+
+    #init(url, method, headerLines, signal) {
+      this.#url = url;
+      const upper = method.toUpperCase();
+      this.#method = methodsToNormalize.has(upper) ? upper : method;
+      this.#headers = new Headers();
+      for (let i = 0; i < headerLines.length; i += 2) appendReceived(this.#headers, headerLines[i], headerLines[i + 1]);
+      this.#signal = signal;
     }
 
     get method() {
@@ -331,8 +467,10 @@
     }
 
     clone() {
-      if (bodies.get(this).used) throw new TypeError("Request.clone: the body has already been consumed");
-      return new Request(this, { body: bodies.get(this).bytes ?? undefined });
+      const body = cloneBody(bodies.get(this));
+      const request = new Request(this.#url, { method: this.#method, headers: this.#headers, redirect: this.#redirect, signal: this.#signal });
+      bodies.set(request, body);
+      return request;
     }
   }
   addBodyMembers(Request);
@@ -365,20 +503,20 @@
       this.#status = status;
       this.#statusText = statusText;
       if (init.headers !== undefined) this.#headers = setGuard(new Headers(init.headers), "response");
-      let bytes = null;
+      let bytes = null, stream = null;
       if (body !== null && body !== undefined) {
         if (nullBodyStatuses.has(status)) throw new TypeError(`Response with status ${status} cannot have a body`);
         const extracted = extractBody(body);
-        bytes = extracted.bytes;
+        ({ bytes, stream } = extracted);
         if (extracted.type !== null && !this.#headers.has("content-type")) {
           this.#headers.append("content-type", extracted.type);
         }
       }
-      bodies.set(this, { bytes, used: false });
+      bodies.set(this, { bytes, stream, used: false });
     }
 
     static {
-      makeResponse = ({ type, status, statusText = "", headers, bytes = null, url = "", redirected = false }) => {
+      makeResponse = ({ type, status, statusText = "", headers, bytes = null, stream = null, url = "", redirected = false }) => {
         const response = new Response();
         response.#type = type;
         response.#status = status;
@@ -386,7 +524,7 @@
         response.#headers = headers;
         response.#url = url;
         response.#redirected = redirected;
-        bodies.set(response, { bytes, used: false });
+        bodies.set(response, { bytes, stream, used: false });
         return response;
       };
     }
@@ -436,12 +574,11 @@
     }
 
     clone() {
-      const body = bodies.get(this);
-      if (body.used) throw new TypeError("Response.clone: the body has already been consumed");
+      const { bytes, stream } = cloneBody(bodies.get(this));
       const headers = setGuard(new Headers(this.#headers), this.#type === "default" ? "response" : "immutable");
       return makeResponse({
         type: this.#type, status: this.#status, statusText: this.#statusText, headers,
-        bytes: body.bytes === null ? null : body.bytes.slice(), url: this.#url, redirected: this.#redirected,
+        bytes, stream, url: this.#url, redirected: this.#redirected,
       });
     }
   }
@@ -465,16 +602,26 @@
       }
       const fragment = url.indexOf("#");
       const headers = headerList(request.headers).flat();
-      const body = bodies.get(request);
-      if (body.bytes !== null) body.used = true;
       const target = fragment < 0 ? url : url.slice(0, fragment);
-      const id = fetchStart(request.method, target, headers, body.bytes, request.redirect);
-      inFlight.set(id, { resolve, reject, signal });
-      addAbortAlgorithm(signal, () => {
-        if (!inFlight.delete(id)) return;
-        fetchAbort(id);
-        reject(signal.reason);
-      });
+      const start = (bytes) => {
+        if (signal.aborted) return reject(signal.reason);
+        const id = fetchStart(request.method, target, headers, bytes, request.redirect);
+        inFlight.set(id, { resolve, reject, signal });
+        addAbortAlgorithm(signal, () => {
+          if (!inFlight.delete(id)) return;
+          fetchAbort(id);
+          reject(signal.reason);
+        });
+      };
+      const body = bodies.get(request);
+      if (body.stream !== null) {
+        // A stream is read to its end, then sent whole.
+        body.used = true;
+        readAll(body.stream).then(start, reject);
+        return;
+      }
+      if (body.bytes !== null) body.used = true;
+      start(body.bytes);
     });
   }
 
@@ -501,8 +648,21 @@
     }));
   }
 
+  // What a server sends for a Response: its status, header lines and body
+  // (bytes or a stream, or neither), which is used up.
+  const outgoingResponse = (response) => {
+    const body = bodies.get(response);
+    if (body === undefined) throw new TypeError("Handler must return a Response");
+    if (bodyUsed(body) || body.stream?.locked) throw new TypeError("The Response body has already been consumed");
+    body.used = true;
+    return { status: response.status, headerLines: headerList(response.headers).flat(), bytes: body.bytes, stream: body.stream };
+  };
+
   return {
     fetch,
+    makeRequest,
+    outgoingResponse,
+    readAll,
     Headers: finishClass(Headers),
     Request: finishClass(Request),
     Response: finishClass(Response),

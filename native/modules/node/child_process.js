@@ -1,0 +1,261 @@
+// node:child_process — spawn, exec and execFile and their Sync forms. A child
+// runs to its end while the script waits; the asynchronous forms then report
+// its output and end through their events and callbacks.
+((natives, require) => {
+  "use strict";
+  const { Buffer } = require("buffer");
+  const EventEmitter = require("events");
+  const { Readable, Writable } = require("stream");
+  const signals = require("os").constants.signals;
+  const signalNames = Object.fromEntries(Object.entries(signals).map(([name, number]) => [number, name]));
+  const codeNames = require("os").constants.errnoNames;
+
+  const normalizeStdio = (stdio) => {
+    if (stdio === undefined) return ["pipe", "pipe", "pipe"];
+    if (typeof stdio === "string") return [stdio, stdio, stdio];
+    return [0, 1, 2].map((fd) => {
+      const mode = stdio[fd];
+      if (mode === undefined || mode === null || mode === "pipe" || mode === "overlapped") return "pipe";
+      if (mode === "inherit" || mode === fd || mode === globalThis.process[["stdin", "stdout", "stderr"][fd]]) return "inherit";
+      return "ignore";
+    });
+  };
+  const envList = (env) => (env === undefined ? undefined : Object.entries(env).filter(([, v]) => v !== undefined).map(([k, v]) => `${k}=${v}`));
+  const spawnError = (syscall, file, errno, args) => {
+    const code = codeNames[errno] ?? "UNKNOWN";
+    const error = new Error(`${syscall} ${file} ${code}`);
+    return Object.assign(error, { errno: -errno, code, syscall: `${syscall} ${file}`, path: file, spawnargs: args });
+  };
+  const decode = (bytes, encoding) => {
+    const buffer = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    return encoding && encoding !== "buffer" ? buffer.toString(encoding) : buffer;
+  };
+  const shellCommand = (command, options) => {
+    const shell = typeof options?.shell === "string" ? options.shell : "/bin/sh";
+    return [shell, ["-c", command]];
+  };
+  const run = (file, args, options, syscall) => {
+    const stdio = normalizeStdio(options.stdio);
+    let input = options.input;
+    if (typeof input === "string") input = Buffer.from(input, options.encoding && options.encoding !== "buffer" ? options.encoding : "utf8");
+    const result = natives.spawnSync(file, [options.argv0 ?? file, ...args], options.cwd === undefined ? undefined : String(options.cwd), envList(options.env), input ?? null, stdio, options.timeout ?? 0, typeof options.killSignal === "string" ? signals[options.killSignal] : options.killSignal ?? 15);
+    if (result.error !== undefined) return { error: spawnError(syscall, file, result.error, args), pid: 0, status: null, signal: null, stdout: null, stderr: null, output: null };
+    const stdout = decode(result.stdout, options.encoding);
+    const stderr = decode(result.stderr, options.encoding);
+    const out = {
+      pid: result.pid,
+      output: [null, stdout, stderr],
+      stdout,
+      stderr,
+      status: result.status,
+      signal: result.signal ? signalNames[result.signal] : null,
+    };
+    if (result.timedOut) out.error = Object.assign(new Error(`${syscall} ${file} ETIMEDOUT`), { errno: -110, code: "ETIMEDOUT", syscall: `${syscall} ${file}`, path: file, spawnargs: args });
+    return out;
+  };
+  const splitArgs = (args, options) => {
+    if (!Array.isArray(args)) return [[], args ?? {}];
+    return [args, options ?? {}];
+  };
+
+  function spawnSync(file, args, options) {
+    [args, options] = splitArgs(args, options);
+    if (options.shell) {
+      const [shell, shellArgs] = shellCommand([file, ...args].join(" "), options);
+      return run(shell, shellArgs, options, "spawnSync");
+    }
+    return run(file, args, options, "spawnSync");
+  }
+  const checkResult = (result, command, options) => {
+    if (result.error) throw Object.assign(result.error, { status: result.status, signal: result.signal, output: result.output, stdout: result.stdout, stderr: result.stderr, pid: result.pid });
+    if (result.status !== 0) {
+      let message = `Command failed: ${command}`;
+      const stderr = result.stderr?.toString() ?? "";
+      if (stderr.length > 0) message += `\n${stderr}`;
+      const error = new Error(message);
+      Object.assign(error, { status: result.status, signal: result.signal, output: result.output, pid: result.pid, stdout: result.stdout, stderr: result.stderr });
+      throw error;
+    }
+    return result.stdout;
+  };
+  function execFileSync(file, args, options) {
+    [args, options] = splitArgs(args, options);
+    const result = spawnSync(file, args, { stdio: ["pipe", "pipe", "inherit"], ...options });
+    if (result.stderr && normalizeStdio(options.stdio)[2] === "pipe" && !options.stdio) globalThis.process.stderr.write(result.stderr);
+    return checkResult(result, [file, ...args].join(" "), options);
+  }
+  function execSync(command, options = {}) {
+    const [shell, shellArgs] = shellCommand(command, options);
+    const result = run(shell, shellArgs, { stdio: ["pipe", "pipe", "pipe"], ...options }, "spawnSync");
+    if (result.stderr && !options.stdio) globalThis.process.stderr.write(result.stderr);
+    return checkResult(result, command, options);
+  }
+
+  class ChildProcess extends EventEmitter {
+    constructor() {
+      super();
+      this.pid = undefined;
+      this.exitCode = null;
+      this.signalCode = null;
+      this.killed = false;
+      this.connected = false;
+      this.stdin = null;
+      this.stdout = null;
+      this.stderr = null;
+      this.stdio = [null, null, null];
+    }
+    kill() {
+      this.killed = true;
+      return false;
+    }
+    ref() {}
+    unref() {}
+    disconnect() {}
+  }
+
+  // Whether file names a program that can start: a path, or a name found on
+  // the search path.
+  const findable = (file, env) => {
+    const fs = require("fs");
+    const executable = (path) => {
+      try {
+        fs.accessSync(path, fs.constants.X_OK);
+        return !fs.statSync(path).isDirectory();
+      } catch {
+        return false;
+      }
+    };
+    if (file.includes("/")) return executable(file);
+    const search = (env ?? globalThis.process.env).PATH ?? "/usr/bin:/bin";
+    return search.split(":").some((dir) => executable(`${dir || "."}/${file}`));
+  };
+
+  // Starts the child after the current turn, so that the script can attach
+  // its listeners and write its input first; a program that cannot start is
+  // reported on the next tick, as Node does.
+  function spawn(file, args, options) {
+    [args, options] = splitArgs(args, options);
+    const child = new ChildProcess();
+    if (!findable(file, options.env)) {
+      globalThis.process.nextTick(() => {
+        child.emit("error", spawnError("spawn", file, 2, args));
+        child.emit("close", -2, null);
+      });
+      return child;
+    }
+    const stdio = normalizeStdio(options.stdio);
+    child.spawnfile = file;
+    child.spawnargs = [file, ...args];
+    const inputChunks = [];
+    if (stdio[0] === "pipe") {
+      child.stdin = new Writable({
+        write(chunk, encoding, callback) {
+          inputChunks.push(typeof chunk === "string" ? Buffer.from(chunk, encoding) : chunk);
+          callback();
+        },
+      });
+    }
+    if (stdio[1] === "pipe") child.stdout = new Readable({ read() {} });
+    if (stdio[2] === "pipe") child.stderr = new Readable({ read() {} });
+    child.stdio = [child.stdin, child.stdout, child.stderr];
+    const start = () => {
+      const input = inputChunks.length ? Buffer.concat(inputChunks) : null;
+      const result = spawnSync(file, args, { ...options, input, encoding: "buffer" });
+      if (result.error) {
+        child.stdout?.push(null);
+        child.stderr?.push(null);
+        child.emit("error", Object.assign(result.error, { syscall: `spawn ${file}`, message: result.error.message.replace(/^spawnSync/, "spawn") }));
+        child.emit("close", -2, null);
+        return;
+      }
+      child.pid = result.pid;
+      child.emit("spawn");
+      if (result.stdout?.length) child.stdout?.push(result.stdout);
+      if (result.stderr?.length) child.stderr?.push(result.stderr);
+      child.stdout?.push(null);
+      child.stderr?.push(null);
+      child.exitCode = result.status;
+      child.signalCode = result.signal;
+      child.emit("exit", result.status, result.signal);
+      const streams = [child.stdout, child.stderr].filter(Boolean);
+      let open = streams.length;
+      const close = () => child.emit("close", result.status, result.signal);
+      if (open === 0) return setTimeout(close, 0);
+      for (const stream of streams) {
+        stream.on("end", () => {
+          if (--open === 0) close();
+        });
+        if (stream.listenerCount("data") === 0 && stream.listenerCount("readable") === 0) stream.resume();
+      }
+    };
+    if (child.stdin) child.stdin.on("finish", () => setTimeout(start, 0));
+    else setTimeout(start, 0);
+    if (child.stdin) {
+      // A child whose input the script never ends still starts.
+      setTimeout(() => {
+        if (!child.stdin.writableFinished && !child.stdin.writableEnded) child.stdin.end();
+      }, 0);
+    }
+    return child;
+  }
+
+  const collect = (child, command, options, callback) => {
+    const out = [];
+    const err = [];
+    child.stdout?.on("data", (chunk) => out.push(chunk));
+    child.stderr?.on("data", (chunk) => err.push(chunk));
+    let failed = null;
+    child.on("error", (error) => {
+      failed = error;
+    });
+    child.on("close", (code, signal) => {
+      const encoding = options.encoding ?? "utf8";
+      const stdout = decode(Buffer.concat(out), encoding);
+      const stderr = decode(Buffer.concat(err), encoding);
+      if (!callback) return;
+      if (failed) return callback(Object.assign(failed, { cmd: command }), stdout, stderr);
+      if (code !== 0 || signal) {
+        const error = new Error(`Command failed: ${command}\n${stderr}`);
+        Object.assign(error, { code, killed: false, signal, cmd: command });
+        return callback(error, stdout, stderr);
+      }
+      callback(null, stdout, stderr);
+    });
+    return child;
+  };
+  function execFile(file, args, options, callback) {
+    if (typeof args === "function") {
+      callback = args;
+      args = [];
+      options = {};
+    } else if (typeof options === "function") {
+      callback = options;
+      if (!Array.isArray(args)) {
+        options = args ?? {};
+        args = [];
+      } else {
+        options = {};
+      }
+    }
+    [args, options] = splitArgs(args, options);
+    return collect(spawn(file, args, options), [file, ...args].join(" "), options, callback);
+  }
+  function exec(command, options, callback) {
+    if (typeof options === "function") {
+      callback = options;
+      options = {};
+    }
+    options ??= {};
+    const [shell, shellArgs] = shellCommand(command, options);
+    return collect(spawn(shell, shellArgs, options), command, options, callback);
+  }
+  const promisified = Symbol.for("nodejs.util.promisify.custom");
+  exec[promisified] = (command, options) =>
+    new Promise((resolve, reject) => exec(command, options, (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve({ stdout, stderr }))));
+  execFile[promisified] = (file, args, options) =>
+    new Promise((resolve, reject) => execFile(file, args, options, (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve({ stdout, stderr }))));
+  const fork = () => {
+    throw Object.assign(new Error("child_process.fork is not available in qv"), { code: "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM" });
+  };
+  return { spawn, spawnSync, exec, execSync, execFile, execFileSync, fork, ChildProcess };
+});

@@ -1,0 +1,145 @@
+// The host side of the zlib built-in: deflate, inflate, gzip and their raw
+// and automatic forms on zlib's streams. Each call takes one chunk and
+// returns what zlib made of it; malformed data fails with zlib's message and
+// Node's code (Z_DATA_ERROR, ...).
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/value.h"
+#include "node/natives.h"
+#include "node/owned_object.h"
+
+namespace qv::node {
+
+namespace {
+
+// The modes, numbered as the zlib script numbers them.
+enum Mode { kDeflate = 1, kInflate, kGzip, kGunzip, kDeflateRaw, kInflateRaw, kUnzip };
+
+struct ZlibStream {
+  z_stream stream{};
+  bool compress = false;
+  bool initialized = false;
+  bool ended = false;
+  ~ZlibStream() {
+    if (!initialized) return;
+    if (compress)
+      deflateEnd(&stream);
+    else
+      inflateEnd(&stream);
+  }
+};
+
+using Streams = OwnedObject<ZlibStream>;
+
+const char* codeName(int status) {
+  switch (status) {
+    case Z_NEED_DICT:
+      return "Z_NEED_DICT";
+    case Z_ERRNO:
+      return "Z_ERRNO";
+    case Z_STREAM_ERROR:
+      return "Z_STREAM_ERROR";
+    case Z_DATA_ERROR:
+      return "Z_DATA_ERROR";
+    case Z_MEM_ERROR:
+      return "Z_MEM_ERROR";
+    case Z_BUF_ERROR:
+      return "Z_BUF_ERROR";
+    case Z_VERSION_ERROR:
+      return "Z_VERSION_ERROR";
+    default:
+      return "Z_UNKNOWN";
+  }
+}
+
+// Throws Node's error for a zlib failure: message, errno (zlib's status) and code.
+JSValue throwZlibError(JSContext* ctx, int status, const char* message) {
+  JsValue error(ctx, JS_NewError(ctx));
+  JS_SetPropertyStr(ctx, error.get(), "message", JS_NewString(ctx, message));
+  JS_SetPropertyStr(ctx, error.get(), "errno", JS_NewInt32(ctx, status));
+  JS_SetPropertyStr(ctx, error.get(), "code", JS_NewString(ctx, codeName(status)));
+  return JS_Throw(ctx, error.release());
+}
+
+// zlibNew(mode, level, windowBits, memLevel, strategy) → a stream
+JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  int mode = 0, level = 0, windowBits = 0, memLevel = 0, strategy = 0;
+  if (JS_ToInt32(ctx, &mode, argv[0]) || JS_ToInt32(ctx, &level, argv[1]) ||
+      JS_ToInt32(ctx, &windowBits, argv[2]) || JS_ToInt32(ctx, &memLevel, argv[3]) ||
+      JS_ToInt32(ctx, &strategy, argv[4]))
+    return JS_EXCEPTION;
+  auto stream = std::make_unique<ZlibStream>();
+  stream->compress = mode == kDeflate || mode == kGzip || mode == kDeflateRaw;
+  int bits = mode == kGzip || mode == kGunzip             ? windowBits + 16
+             : mode == kDeflateRaw || mode == kInflateRaw ? -windowBits
+             : mode == kUnzip                             ? windowBits + 32
+                                                          : windowBits;
+  int status = stream->compress
+                   ? deflateInit2(&stream->stream, level, Z_DEFLATED, bits, memLevel, strategy)
+                   : inflateInit2(&stream->stream, bits);
+  if (status != Z_OK) return throwZlibError(ctx, status, "Init error");
+  stream->initialized = true;
+  return Streams::wrap(ctx, "ZlibStream", std::move(stream));
+}
+
+// zlibProcess(stream, chunk, flush) → the output made from chunk; with flush
+// Z_FINISH, the end of the data. Input past the end of a compressed stream is
+// ignored, as Node does.
+JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  ZlibStream* owner = Streams::unwrap(ctx, argv[0]);
+  if (!owner) return JS_EXCEPTION;
+  auto input = viewBytes(ctx, argv[1]);
+  int flush = 0;
+  if (!input || JS_ToInt32(ctx, &flush, argv[2])) return JS_EXCEPTION;
+  z_stream& stream = owner->stream;
+  std::string out;
+  if (owner->ended) return newUint8Array(ctx, out);
+  stream.next_in = input->data();
+  stream.avail_in = static_cast<uInt>(input->size());
+  size_t chunk = std::max<size_t>(16 * 1024, input->size() / 2);
+  for (;;) {
+    size_t used = out.size();
+    out.resize(used + chunk);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    stream.avail_out = static_cast<uInt>(chunk);
+    int status = owner->compress ? deflate(&stream, flush) : inflate(&stream, flush);
+    out.resize(out.size() - stream.avail_out);
+    if (status == Z_STREAM_END) {
+      owner->ended = true;
+      break;
+    }
+    if (status == Z_NEED_DICT) return throwZlibError(ctx, Z_NEED_DICT, "Missing dictionary");
+    if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_out != 0)) {
+      // zlib made all it could of the input; at the end of the data a
+      // decompression must have reached the end of its stream.
+      if (flush == Z_FINISH && !owner->compress)
+        return throwZlibError(ctx, Z_BUF_ERROR, "unexpected end of file");
+      break;
+    }
+    if (status != Z_OK) return throwZlibError(ctx, status, stream.msg ? stream.msg : "zlib error");
+  }
+  return newUint8Array(ctx, out);
+}
+
+// crc32(bytes, value) → the CRC-32 of bytes continuing from value
+JSValue crc32(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  auto bytes = viewBytes(ctx, argv[0]);
+  uint32_t value = 0;
+  if (!bytes || JS_ToUint32(ctx, &value, argv[1])) return JS_EXCEPTION;
+  uLong crc = ::crc32(value, bytes->data(), static_cast<uInt>(bytes->size()));
+  return JS_NewUint32(ctx, static_cast<uint32_t>(crc));
+}
+
+}  // namespace
+
+void bindZlib(JSContext* ctx, JSValueConst natives) {
+  bind(ctx, natives, "zlibNew", 5, zlibNew);
+  bind(ctx, natives, "zlibProcess", 3, zlibProcess);
+  bind(ctx, natives, "crc32", 2, crc32);
+}
+
+}  // namespace qv::node

@@ -1,0 +1,22 @@
+// Starting a child process that ends with this process (POSIX side of
+// ChildProcess).
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <string>
+
+#include "base/error.h"
+
+namespace qv::platform {
+
+// Starts path with argv and envp (both null-terminated). stdio holds the
+// descriptors that become the child's standard input, output and error, -1
+// for one inherited. The child starts with no signal blocked and SIGPIPE at
+// its default action, and is killed when this process ends, however it ends: it never outlives its
+// parent (a watched program would keep its port, a bundler would idle on).
+Result<pid_t> spawnChild(const std::string& path, char* const argv[], char* const envp[],
+                         std::array<int, 3> stdio);
+
+}  // namespace qv::platform

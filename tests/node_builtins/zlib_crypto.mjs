@@ -1,0 +1,88 @@
+// zlib round trips and corrupt data; crypto known answers.
+import { print } from "../node_packages/print.mjs";
+import zlib from "node:zlib";
+import crypto from "node:crypto";
+const data = Buffer.from("The quick brown fox jumps over the lazy dog. ".repeat(50));
+for (const [compress, decompress] of [["gzipSync", "gunzipSync"], ["deflateSync", "inflateSync"], ["deflateRawSync", "inflateRawSync"], ["gzipSync", "unzipSync"], ["deflateSync", "unzipSync"]]) {
+  const packed = zlib[compress](data, { level: 6 });
+  // Compressed bytes differ between zlib builds; the round trip and the
+  // stream's header do not.
+  print(compress, decompress, zlib[decompress](packed).equals(data), packed.subarray(0, compress === "deflateRawSync" ? 0 : 2).toString("hex"));
+}
+for (const [label, fn] of [["gunzip garbage", () => zlib.gunzipSync(Buffer.from("not gzip at all"))], ["inflate truncated", () => zlib.inflateSync(zlib.deflateSync(data).subarray(0, 20))], ["inflateRaw garbage", () => zlib.inflateRawSync(Buffer.from([0xff, 0xff, 0xff]))], ["gunzip empty", () => zlib.gunzipSync(Buffer.alloc(0))], ["bad level", () => zlib.gzipSync("x", { level: 42 })]]) {
+  try {
+    print(label, fn().length);
+  } catch (error) {
+    print(label, error.name, error.code, error.errno, error.message);
+  }
+}
+await new Promise((resolve) =>
+  zlib.gzip(data, (err, packed) =>
+    zlib.gunzip(packed, (err2, back) => {
+      print("callback round trip", err, err2, back.equals(data));
+      resolve();
+    }),
+  ),
+);
+await new Promise((resolve) => {
+  const gzip = zlib.createGzip();
+  const gunzip = zlib.createGunzip();
+  const parts = [];
+  gunzip.on("data", (chunk) => parts.push(chunk));
+  gunzip.on("end", () => {
+    print("stream round trip", Buffer.concat(parts).equals(data));
+    resolve();
+  });
+  gzip.pipe(gunzip);
+  gzip.write(data.subarray(0, 100));
+  gzip.end(data.subarray(100));
+});
+print(zlib.crc32("hello"), zlib.crc32(Buffer.from("world"), 12345));
+for (const algorithm of ["md5", "sha1", "sha256", "sha384", "sha512", "SHA256"]) {
+  print(algorithm, crypto.createHash(algorithm).update("abc").update(Buffer.from("def")).digest("hex"), crypto.createHash(algorithm).digest("base64"));
+  print("hmac", algorithm, crypto.createHmac(algorithm, "key").update("message").digest("hex"), crypto.createHmac(algorithm, "").digest("base64url"));
+}
+const running = crypto.createHash("sha256").update("part1");
+const copy = running.copy();
+print(running.update("a").digest("hex") !== copy.update("b").digest("hex"));
+print(crypto.pbkdf2Sync("password", "salt", 1, 20, "sha1").toString("hex"), crypto.pbkdf2Sync("password", "salt", 4096, 32, "sha256").toString("hex"));
+print(crypto.scryptSync("password", "NaCl", 64, { N: 1024, r: 8, p: 16 }).toString("hex"));
+const key = Buffer.from("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "hex");
+const iv = Buffer.from("cafebabefacedbaddecaf888", "hex");
+const gcm = crypto.createCipheriv("aes-256-gcm", key, iv);
+gcm.setAAD(Buffer.from("header"));
+const sealed = Buffer.concat([gcm.update("attack at dawn"), gcm.final()]);
+const tag = gcm.getAuthTag();
+print("gcm", sealed.toString("hex"), tag.toString("hex"));
+const open = crypto.createDecipheriv("aes-256-gcm", key, iv);
+open.setAAD(Buffer.from("header"));
+open.setAuthTag(tag);
+print("gcm open", Buffer.concat([open.update(sealed), open.final()]).toString());
+const forged = crypto.createDecipheriv("aes-256-gcm", key, iv);
+forged.setAuthTag(Buffer.alloc(16));
+forged.update(sealed);
+try {
+  forged.final();
+} catch (error) {
+  print("forged:", error.message);
+}
+const cbc = crypto.createCipheriv("aes-128-cbc", key.subarray(0, 16), key.subarray(16));
+const encrypted = cbc.update("sixteen byte msg and more", "utf8", "base64") + cbc.final("base64");
+const decipher = crypto.createDecipheriv("aes-128-cbc", key.subarray(0, 16), key.subarray(16));
+print("cbc", encrypted, decipher.update(encrypted, "base64", "utf8") + decipher.final("utf8"));
+try {
+  crypto.createCipheriv("aes-128-cbc", Buffer.alloc(5), Buffer.alloc(16));
+} catch (error) {
+  print("short key:", error.code, error.message);
+}
+try {
+  crypto.createHash("nope");
+} catch (error) {
+  print("bad hash:", error.message);
+}
+print(crypto.timingSafeEqual(Buffer.from("ab"), Buffer.from("ab")), crypto.randomBytes(8).length, crypto.randomUUID().length, crypto.randomInt(5, 6));
+try {
+  crypto.timingSafeEqual(Buffer.from("a"), Buffer.from("ab"));
+} catch (error) {
+  print(error.code, error.message);
+}

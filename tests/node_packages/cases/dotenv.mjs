@@ -1,0 +1,10 @@
+import { print } from "../print.mjs";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import dotenv from "dotenv";
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), "dotenv-"));
+fs.writeFileSync(path.join(dir, ".env"), "GREETING=hello world\n# note\nQUOTED=\"a b\"\n");
+const result = dotenv.config({ path: path.join(dir, ".env"), quiet: true });
+print(result.parsed, process.env.GREETING, process.env.QUOTED);
+fs.rmSync(dir, { recursive: true });

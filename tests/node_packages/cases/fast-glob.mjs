@@ -1,0 +1,10 @@
+import { print } from "../print.mjs";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import fg from "fast-glob";
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), "fg-"));
+fs.mkdirSync(path.join(dir, "a/b"), { recursive: true });
+for (const f of ["a/x.txt", "a/b/y.txt", "z.json"]) fs.writeFileSync(path.join(dir, f), "1");
+print((await fg("**/*.txt", { cwd: dir })).sort(), fg.sync("*.json", { cwd: dir }));
+fs.rmSync(dir, { recursive: true });

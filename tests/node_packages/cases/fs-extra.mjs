@@ -1,0 +1,10 @@
+import { print } from "../print.mjs";
+import fse from "fs-extra";
+import os from "node:os";
+import path from "node:path";
+const dir = await fse.mkdtemp(path.join(os.tmpdir(), "fse-"));
+await fse.outputJson(path.join(dir, "a/b/data.json"), { ok: true });
+await fse.copy(path.join(dir, "a"), path.join(dir, "copy"));
+print(await fse.readJson(path.join(dir, "copy/b/data.json")), await fse.pathExists(path.join(dir, "nope")));
+await fse.remove(dir);
+print(fse.existsSync(dir));

@@ -1,0 +1,10 @@
+import { print } from "../print.mjs";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { globSync } from "glob";
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), "glob-"));
+fs.mkdirSync(path.join(dir, "src/deep"), { recursive: true });
+for (const f of ["src/a.js", "src/b.ts", "src/deep/c.js", "readme.md"]) fs.writeFileSync(path.join(dir, f), "");
+print(globSync("**/*.js", { cwd: dir }).sort(), globSync("*.md", { cwd: dir }));
+fs.rmSync(dir, { recursive: true });

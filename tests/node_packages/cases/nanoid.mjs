@@ -1,0 +1,3 @@
+import { print } from "../print.mjs";
+import { nanoid, customAlphabet } from "nanoid";
+print(nanoid().length, /^[a-f]{8}$/.test(customAlphabet("abcdef", 8)()));

@@ -1,0 +1,11 @@
+import { print } from "../print.mjs";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { rimraf, rimrafSync } from "rimraf";
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), "rimraf-"));
+fs.mkdirSync(path.join(dir, "a/b/c"), { recursive: true });
+fs.writeFileSync(path.join(dir, "a/b/c/f.txt"), "x");
+print(await rimraf(path.join(dir, "a")), fs.existsSync(path.join(dir, "a")));
+fs.mkdirSync(path.join(dir, "again"));
+print(rimrafSync(dir), fs.existsSync(dir));

@@ -1,0 +1,11 @@
+import { print } from "../print.mjs";
+import tmp from "tmp";
+import fs from "node:fs";
+const file = tmp.fileSync({ postfix: ".txt" });
+fs.writeSync(file.fd, "temp data");
+print(file.name.endsWith(".txt"), fs.readFileSync(file.name, "utf8"));
+file.removeCallback();
+print(fs.existsSync(file.name));
+const dir = tmp.dirSync();
+print(fs.statSync(dir.name).isDirectory());
+dir.removeCallback();
