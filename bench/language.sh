@@ -60,7 +60,8 @@ results="$scratch/results"
 rm -rf "$results" && mkdir -p "$results"
 
 # measure GROUP PROJECT NAME COMMAND...: adds one tool to a group.
-declare -A group_names group_commands
+# group_prepare[GROUP] runs before every run of the group's commands.
+declare -A group_names group_commands group_prepare
 measure() {
   group_names[$1]+="$3"$'\n'
   group_commands[$1]+="cd '$scratch/$2' && $4"$'\n'
@@ -84,8 +85,24 @@ measure check-nested nested tsc "node '$tsc' --noEmit -p ."
 measure fmt-large large qv "'$qv' fmt --check"
 measure fmt-large large prettier "'$prettier' --check --log-level silent ."
 [ -n "$deno" ] || echo "deno unavailable: skipped" >&2
+# qv keeps check results in the user cache: the cold rows start without them.
+group_prepare[check-starter]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
+group_prepare[check-rxjs]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
 
-groups=(check-starter check-rxjs fmt-starter fmt-rxjs check-nested fmt-large)
+# The edit loop on rxjs: a rerun with nothing changed, and a rerun after one
+# source file changed inside a function (a new statement every run), beside
+# tsc's full check and tsc --incremental, which keeps its state in its own file.
+measure check-rxjs-unchanged rxjs qv "'$qv' check"
+measure check-rxjs-unchanged rxjs tsc "node '$tsc' --noEmit -p ."
+measure check-rxjs-edited rxjs qv "'$qv' check"
+measure check-rxjs-edited rxjs tsc "node '$tsc' --noEmit -p ."
+measure check-rxjs-edited rxjs tsc-incremental \
+  "node '$tsc' --noEmit -p . --incremental --tsBuildInfoFile '$scratch/rxjs.tsbuildinfo'"
+edited="$scratch/rxjs/src/internal/operators/map.ts"
+group_prepare[check-rxjs-edited]="sed -i '/^void [0-9]*;\$/d' '$edited' && echo \"void 1\$(date +%N);\" >>'$edited'"
+
+groups=(check-starter check-rxjs check-rxjs-unchanged check-rxjs-edited fmt-starter fmt-rxjs
+  check-nested fmt-large)
 for group in "${groups[@]}"; do
   mapfile -t names < <(printf '%s' "${group_names[$group]}")
   mapfile -t commands < <(printf '%s' "${group_commands[$group]}")
@@ -97,7 +114,9 @@ for group in "${groups[@]}"; do
       >/dev/null 2>&1 || true
   done
   echo "== $group"
-  hyperfine --warmup 1 --runs "$runs" --ignore-failure --style basic \
+  prepare=()
+  [ -z "${group_prepare[$group]:-}" ] || prepare=(--prepare "${group_prepare[$group]}")
+  hyperfine --warmup 1 --runs "$runs" --ignore-failure --style basic "${prepare[@]}" \
     --export-json "$results/$group.json" "${args[@]}" >/dev/null
 done
 

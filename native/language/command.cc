@@ -14,7 +14,9 @@
 #include "base/source_files.h"
 #include "base/text.h"
 #include "language/apply_format.h"
+#include "language/check_cache.h"
 #include "language/format_shards.h"
+#include "language/format_stamps.h"
 #include "language/service.h"
 #include "platform/disk.h"
 #include "platform/file_walk.h"
@@ -144,8 +146,9 @@ MaybeError languageCommand(const std::string& command, const std::vector<std::st
 
   // The command is the process's last work: the engine is left to its exit.
   constexpr EngineTeardown teardown = EngineTeardown::leaveToExit;
-  Result<LanguageResult> result =
-      command == "fmt" ? formatOnCores(request, teardown) : runLanguageService(request, teardown);
+  Result<LanguageResult> result = command == "check" ? checkWithCache(request, teardown)
+                                  : request.Verify   ? formatWithStamps(request, teardown)
+                                                     : formatOnCores(request, teardown);
   if (!result) return result.error();
   if (!result->Error.empty()) return Error(result->Error);
   if (request.Verify && !result->Edits.empty()) {

@@ -16,6 +16,7 @@
 #include "engine/value.h"
 #include "language/service_names.h"
 #include "platform/path_status.h"
+#include "platform/sha256.h"
 
 namespace qv {
 
@@ -90,21 +91,7 @@ JSValue jsRealpath(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return newNamed(ctx, filesOf(ctx).realpath(*path));
 }
 
-}  // namespace
-
-std::optional<std::string> CompilerFiles::libraryEntry(const std::string& path) const {
-  if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
-      path[libraryDir_.size()] != '/') {
-    return std::nullopt;
-  }
-  return path.substr(libraryDir_.size() + 1);
-}
-
-Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) const {
-  if (std::optional<std::string> entry = libraryEntry(path)) {
-    if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
-    return archive_.read(*entry);
-  }
+Result<std::optional<std::string>> readDisk(const std::string& path) {
   // Regular files only: a device, a named pipe or a socket could yield bytes
   // without end, or none while blocking.
   Result<std::string> text = readRegularFile(path, kMaxSourceBytes);
@@ -118,18 +105,13 @@ Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) 
   return std::optional<std::string>(std::move(*text));
 }
 
-int CompilerFiles::kind(const std::string& path) const {
-  if (path == libraryDir_) return kDirectory;
-  if (std::optional<std::string> entry = libraryEntry(path)) {
-    return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
-  }
+int kindOnDisk(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return kNothing;
   return kindOfMode(status.st_mode);
 }
 
-Result<std::string> CompilerFiles::entries(const std::string& path) const {
-  std::string dir = path;
+Result<std::string> entriesOnDisk(const std::string& dir) {
   nlohmann::ordered_json listing = {{"directories", nlohmann::json::array()},
                                     {"files", nlohmann::json::array()}};
   std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
@@ -160,9 +142,92 @@ Result<std::string> CompilerFiles::entries(const std::string& path) const {
   return listing.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string CompilerFiles::realpath(const std::string& path) const {
+std::string realpathOnDisk(const std::string& path) {
   Result<std::string> resolved = platform::realPath(path);
   return resolved ? *resolved : path;
+}
+
+// A read's fact: the digest of the text, or "-" when there is no file.
+std::optional<std::string> readFact(const Result<std::optional<std::string>>& text) {
+  if (!text) return std::nullopt;
+  if (!*text) return "-";
+  Result<std::string> digest = sha256Hex(**text);
+  if (!digest) return std::nullopt;
+  return *digest;
+}
+
+std::optional<std::string> entriesFact(const Result<std::string>& listing) {
+  if (!listing) return std::nullopt;
+  Result<std::string> digest = sha256Hex(*listing);
+  if (!digest) return std::nullopt;
+  return *digest;
+}
+
+}  // namespace
+
+std::optional<std::string> diskAnswer(char query, const std::string& path) {
+  switch (query) {
+    case 'r':
+      return readFact(readDisk(path));
+    case 'k':
+      return std::to_string(kindOnDisk(path));
+    case 'e':
+      return entriesFact(entriesOnDisk(path));
+    case 'p':
+      return realpathOnDisk(path);
+    default:
+      return std::nullopt;
+  }
+}
+
+void CompilerFiles::note(char query, const std::string& path,
+                         std::optional<std::string> answer) const {
+  if (!facts_) return;
+  if (!answer) {
+    *complete_ = false;
+    return;
+  }
+  facts_->insert_or_assign({query, path}, std::move(*answer));
+}
+
+std::optional<std::string> CompilerFiles::libraryEntry(const std::string& path) const {
+  if (path.size() <= libraryDir_.size() || !path.starts_with(libraryDir_) ||
+      path[libraryDir_.size()] != '/') {
+    return std::nullopt;
+  }
+  return path.substr(libraryDir_.size() + 1);
+}
+
+Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) const {
+  if (std::optional<std::string> entry = libraryEntry(path)) {
+    if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
+    return archive_.read(*entry);
+  }
+  Result<std::optional<std::string>> text = readDisk(path);
+  if (facts_) note('r', path, readFact(text));
+  return text;
+}
+
+int CompilerFiles::kind(const std::string& path) const {
+  if (path == libraryDir_) return kDirectory;
+  if (std::optional<std::string> entry = libraryEntry(path)) {
+    return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
+  }
+  int found = kindOnDisk(path);
+  note('k', path, std::to_string(found));
+  return found;
+}
+
+Result<std::string> CompilerFiles::entries(const std::string& path) const {
+  Result<std::string> listing = entriesOnDisk(path);
+  if (facts_) note('e', path, entriesFact(listing));
+  return listing;
+}
+
+std::string CompilerFiles::realpath(const std::string& path) const {
+  std::string resolved = realpathOnDisk(path);
+  note('p', path, resolved);
+  return resolved;
 }
 
 void CompilerFiles::bindInto(JSContext* ctx, JSValueConst object) {

@@ -7,14 +7,26 @@
 
 #include <quickjs.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 #include "language/assets.h"
 
 namespace qv {
+
+// What the host told the compiler about the disk, one fact per query and
+// path: the query ('r' read, 'k' kind, 'e' entries, 'p' realpath) and the
+// answer, with file contents and listings as their SHA-256 digests. The
+// compiler's result depends on the disk through these facts alone.
+using HostFacts = std::map<std::pair<char, std::string>, std::string>;
+
+// The answer the disk gives now to a query, as a fact records it; nullopt
+// when it cannot be had.
+std::optional<std::string> diskAnswer(char query, const std::string& path);
 
 class CompilerFiles {
  public:
@@ -32,16 +44,26 @@ class CompilerFiles {
   // The real path with links resolved, or path itself when that fails.
   std::string realpath(const std::string& path) const;
 
-  // Sets the context's opaque to these files and adds the four functions to object.
+  // Records into facts every answer from the disk from now on; a fact that
+  // cannot be recorded clears complete.
+  void recordInto(HostFacts* facts, bool* complete) {
+    facts_ = facts;
+    complete_ = complete;
+  }
+
+  // Sets the context's opaque to this host and adds the four functions to object.
   void bindInto(JSContext* ctx, JSValueConst object);
 
  private:
   // The entry name of a path inside the library directory.
   std::optional<std::string> libraryEntry(const std::string& path) const;
+  void note(char query, const std::string& path, std::optional<std::string> answer) const;
 
   std::string libraryDir_;
   const LibraryArchive& archive_;
   std::string_view declarations_;
+  HostFacts* facts_ = nullptr;
+  bool* complete_ = nullptr;
 };
 
 }  // namespace qv

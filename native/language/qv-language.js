@@ -179,13 +179,43 @@
 
     // The host skips the JSDoc that cannot change a TypeScript file's
     // diagnostics, as the compiler's own command line does.
-    const compilerHost = ts.createCompilerHost(options);
+    // The check is incremental: the build information of the last check
+    // (kept by qv, given as input.buildInfo) lets the builder check again only
+    // the files whose text or dependencies changed; the diagnostics are those
+    // of a full check. The information lives at a path that no file can have.
+    const buildInfoPath = input.lib + "/qv.tsbuildinfo";
+    options.incremental = true;
+    options.tsBuildInfoFile = buildInfoPath;
+    const compilerHost = ts.createIncrementalCompilerHost(options);
     compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
-    const program = ts.createProgram({ rootNames, options, projectReferences, host: compilerHost });
-    const tooDeep = program.getSourceFiles().map(deepLiteral).find((found) => found);
+    let previous = input.buildInfo || undefined;
+    const readFile = compilerHost.readFile;
+    compilerHost.readFile = (path) => path === buildInfoPath ? previous : readFile(path);
+    let builder = ts.createIncrementalProgram({
+      rootNames, options, projectReferences, host: compilerHost,
+    });
+    const tooDeep = builder.getProgram().getSourceFiles().map(deepLiteral).find((found) => found);
     if (tooDeep) return { count, error: tooDeep };
-    return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
+    let diagnostics = ts.getPreEmitDiagnostics(builder);
+    // The checker offers spellings for the first few names it cannot find and
+    // then stops: a recheck, which meets fewer of them, may offer one that a
+    // full check would not. Then the check is done again in full.
+    if (previous !== undefined && diagnostics.some((d) => spellingCodes.has(d.code))) {
+      previous = undefined;
+      builder = ts.createIncrementalProgram({
+        rootNames, options, projectReferences, host: compilerHost,
+      });
+      diagnostics = ts.getPreEmitDiagnostics(builder);
+    }
+    let buildInfo = "";
+    builder.emitBuildInfo((path, text) => {
+      if (path === buildInfoPath) buildInfo = text;
+    });
+    return { count, error: diagnosticsText(diagnostics), buildInfo };
   };
+
+  // "Cannot find name '{0}'. Did you mean '{1}'?" and its kin.
+  const spellingCodes = new Set([2552, 2570, 2833]);
 
   // The checker's time on array and object literals grows steeply with how
   // deeply they nest, and in this engine far more than under a compiler to

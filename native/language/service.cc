@@ -91,7 +91,7 @@ std::string requestJson(const LanguageRequest& request) {
       {"command", request.Command}, {"files", request.Files},
       {"project", request.Project}, {"cwd", request.Cwd},
       {"lib", request.Lib},         {"caseSensitive", request.CaseSensitive},
-      {"verify", request.Verify},
+      {"verify", request.Verify},   {"buildInfo", request.BuildInfo},
   };
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -114,6 +114,9 @@ Result<LanguageResult> decodeLanguageResult(std::string_view text) {
     } else if (name == "count") {
       if (!value.is_number_integer()) return mismatch(key);
       result.Count = value.get<int64_t>();
+    } else if (name == "buildinfo") {
+      if (!value.is_string()) return mismatch(key);
+      result.BuildInfo = value.get<std::string>();
     } else if (name == "edits") {
       if (!value.is_array()) return mismatch(key);
       for (const nlohmann::json& item : value) {
@@ -136,12 +139,14 @@ Result<LanguageResult> decodeLanguageResult(std::string_view text) {
   return result;
 }
 
-Result<LanguageResult> runLanguageService(const LanguageRequest& request, EngineTeardown teardown) {
+Result<LanguageResult> runLanguageService(const LanguageRequest& request, EngineTeardown teardown,
+                                          HostFacts* facts, bool* complete) {
   Result<LibraryArchive> archive = LibraryArchive::open();
   if (!archive) return archive.error();
   Result<std::string> bytecode = compilerBytecode();
   if (!bytecode) return bytecode.error();
   CompilerFiles files(request.Lib, *archive, requireEmbeddedFile("starter/qv.d.ts"));
+  if (facts && complete) files.recordInto(facts, complete);
   LanguageRequest named = request;
   for (std::string& file : named.Files) file = toServiceName(file);
   named.Project = toServiceName(request.Project);

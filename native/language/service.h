@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "language/compiler_files.h"
 
 namespace qv {
 
@@ -19,6 +20,9 @@ struct LanguageRequest {
   std::string Lib{};
   bool CaseSensitive = true;
   bool Verify = false;
+  // A check's build information from an earlier check, which spares the
+  // files that did not change; empty: none.
+  std::string BuildInfo{};
 };
 
 struct FormatEdit {
@@ -31,6 +35,7 @@ struct LanguageResult {
   std::string Error;
   int64_t Count = 0;
   std::vector<FormatEdit> Edits;
+  std::string BuildInfo{};  // a check's, for the next one
 };
 
 // What becomes of the engine after a run. Freeing it object by object takes a
@@ -40,9 +45,12 @@ struct LanguageResult {
 enum class EngineTeardown { free, leaveToExit };
 
 // Runs one request. The error is set only when the service itself fails;
-// what the compiler reports comes back in the result's Error.
+// what the compiler reports comes back in the result's Error. With facts, the
+// host records into them what it told the compiler about the disk, and clears
+// complete when it could not record everything.
 Result<LanguageResult> runLanguageService(const LanguageRequest& request,
-                                          EngineTeardown teardown = EngineTeardown::free);
+                                          EngineTeardown teardown = EngineTeardown::free,
+                                          HostFacts* facts = nullptr, bool* complete = nullptr);
 
 // The request as the JSON text the service script receives.
 std::string requestJson(const LanguageRequest& request);

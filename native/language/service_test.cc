@@ -9,14 +9,16 @@ TEST(LanguageService, RequestWritesEveryKeyInOrder) {
   LanguageRequest request{.Command = "check", .Cwd = "/w", .Lib = "/__qv_typescript__"};
   EXPECT_EQ(requestJson(request),
             R"({"command":"check","files":[],"project":"","cwd":"/w","lib":"/__qv_typescript__",)"
-            R"("caseSensitive":true,"verify":false})");
+            R"("caseSensitive":true,"verify":false,"buildInfo":""})");
 }
 
 TEST(LanguageService, ResultKeysMatchWithoutRegardToCase) {
   auto result = decodeLanguageResult(
-      R"({"ERROR":"e","Count":3,"edits":[{"Path":"/a.ts","BEFORE":"x","after":"y"},{"path":"/b.ts"}]})");
+      R"({"ERROR":"e","Count":3,"edits":[{"Path":"/a.ts","BEFORE":"x","after":"y"},{"path":"/b.ts"}],)"
+      R"("BuildInfo":"b"})");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->Error, "e");
+  EXPECT_EQ(result->BuildInfo, "b");
   EXPECT_EQ(result->Count, 3);
   ASSERT_EQ(result->Edits.size(), 2u);
   EXPECT_EQ(result->Edits[0].Path, "/a.ts");

@@ -1,6 +1,8 @@
 #include "platform/cache_paths.h"
 
 #include "base/path.h"
+#include "platform/path_status.h"
+#include "platform/system.h"
 
 namespace qv {
 
@@ -20,6 +22,13 @@ std::string runtimeCacheDir(const std::string& userCacheDir) {
 
 std::string sharedModulePath(const std::string& userCacheDir, const std::string& digest) {
   return joinPath(runtimeCacheDir(userCacheDir), moduleFileName(digest));
+}
+
+std::string executableIdentity() {
+  Result<std::string> path = platform::executablePath();
+  if (!path) return {};
+  platform::PathStatus status = platform::pathStatus(*path);
+  return *path + "\n" + std::to_string(status.size) + "\n" + std::to_string(status.modifiedNs);
 }
 
 }  // namespace qv

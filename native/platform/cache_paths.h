@@ -16,4 +16,10 @@ std::string runtimeCacheDir(const std::string& userCacheDir);
 // The file of a pinned module in the shared module cache.
 std::string sharedModulePath(const std::string& userCacheDir, const std::string& digest);
 
+// This very executable, for the keys of cached results: its path, size and
+// modification time. What qv builds in (modules, plugins, declarations, the
+// compiler) is part of it, and a rebuilt qv may change that under one version.
+// Empty when the executable cannot be found.
+std::string executableIdentity();
+
 }  // namespace qv

@@ -45,15 +45,6 @@ std::string entryChecksum(std::string_view fields) {
   return std::to_string(crc);
 }
 
-// This very executable: the built-in modules and the plugin that serves
-// them are part of it, and a rebuilt qv may change them under one version.
-std::string executableIdentity() {
-  Result<std::string> path = platform::executablePath();
-  if (!path) return {};
-  platform::PathStatus status = platform::pathStatus(*path);
-  return *path + "\n" + std::to_string(status.size) + "\n" + std::to_string(status.modifiedNs);
-}
-
 void appendList(std::string& key, const std::vector<std::string>& items) {
   appendField(key, std::to_string(items.size()));
   for (const std::string& item : items) appendField(key, item);

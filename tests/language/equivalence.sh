@@ -16,6 +16,9 @@ scratch="${1:-$(mktemp -d /tmp/qv-equivalence-XXXXXX)}"
 version="${RXJS_VERSION:-7.8.2}"
 mkdir -p "$scratch"
 echo "scratch: $scratch"
+# qv keeps check results in a cache of this run's own, which the edit steps use.
+export XDG_CACHE_HOME="$scratch/cache"
+rm -rf "$XDG_CACHE_HOME"
 
 if [ ! -d "$scratch/npm/node_modules/rxjs/src" ]; then
   npm install --prefix "$scratch/npm" --no-audit --no-fund --loglevel=error "rxjs@$version" >&2
@@ -98,6 +101,23 @@ for side in qv node; do
 done
 compare "check of rxjs/src with seeded errors" "$scratch/check" check
 compare "check of named files" "$scratch/check" check internal/Observable.ts seeded.ts
+
+# The edit loop: qv answers from its cache or rechecks only what changed; the
+# reference checks in full every time.
+compare "unchanged recheck" "$scratch/check" check
+for side in qv node; do
+  printf '\nexport const editedLater: string = 1;\n' >>"$scratch/check/$side/internal/operators/map.ts"
+done
+compare "recheck after an edit" "$scratch/check" check
+for side in qv node; do
+  rm "$scratch/check/$side/internal/util/noop.ts"
+done
+compare "recheck after removing an imported file" "$scratch/check" check
+for side in qv node; do
+  sed -i 's/export const seededError: number = "not a number";//' \
+    $(grep -rl seededError "$scratch/check/$side" | head -3)
+done
+compare "recheck after mending errors" "$scratch/check" check
 
 echo "$failures difference(s)"
 [ "$failures" = 0 ]

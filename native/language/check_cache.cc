@@ -1,0 +1,143 @@
+#include "language/check_cache.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "base/embedded.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/cache_paths.h"
+#include "platform/sha256.h"
+#include "platform/system.h"
+#include "versions.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kEntryFormat = "qv check 1";
+// An entry larger than this is no entry of this cache.
+constexpr size_t kMaxEntryBytes = size_t{512} << 20;
+
+std::string checksum(std::string_view text) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (!text.empty()) {
+    uInt chunk = static_cast<uInt>(std::min<size_t>(text.size(), 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data()), chunk);
+    text.remove_prefix(chunk);
+  }
+  return std::to_string(crc);
+}
+
+// Everything the result depends on besides the disk: qv's build (which holds
+// the compiler, its library and qv's declarations) and the request.
+std::string keyText(const LanguageRequest& request) {
+  LanguageRequest keyed = request;
+  keyed.BuildInfo.clear();
+  std::string identity = executableIdentity();
+  std::string key;
+  for (std::string_view field : {kEntryFormat, std::string_view(versionText()), kTypeScriptVersion,
+                                 std::string_view(identity)}) {
+    appendField(key, field);
+  }
+  appendField(key, requestJson(keyed));
+  return key;
+}
+
+// An entry: the format line, the checksum of the rest, a line feed, the JSON body.
+std::string entryText(const std::string& key, const HostFacts& facts,
+                      const LanguageResult& result) {
+  nlohmann::json factList = nlohmann::json::array();
+  for (const auto& [query, answer] : facts) {
+    factList.push_back({std::string(1, query.first), query.second, answer});
+  }
+  nlohmann::json body = {{"key", key},
+                         {"facts", std::move(factList)},
+                         {"count", result.Count},
+                         {"error", result.Error},
+                         {"buildInfo", result.BuildInfo}};
+  std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return std::string(kEntryFormat) + "\n" + checksum(text) + "\n" + text;
+}
+
+std::optional<CheckEntry> decodeEntry(std::string_view text, const std::string& key) {
+  std::string header = std::string(kEntryFormat) + "\n";
+  if (!text.starts_with(header)) return std::nullopt;
+  text.remove_prefix(header.size());
+  size_t newline = text.find('\n');
+  if (newline == std::string_view::npos) return std::nullopt;
+  std::string_view sum = text.substr(0, newline);
+  std::string_view body = text.substr(newline + 1);
+  if (sum != checksum(body)) return std::nullopt;
+  nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  try {
+    if (json.at("key").get<std::string>() != key) return std::nullopt;
+    CheckEntry entry;
+    for (const nlohmann::json& fact : json.at("facts")) {
+      std::string query = fact.at(0).get<std::string>();
+      if (query.size() != 1) return std::nullopt;
+      entry.facts.insert_or_assign({query[0], fact.at(1).get<std::string>()},
+                                   fact.at(2).get<std::string>());
+    }
+    entry.result.Count = json.at("count").get<int64_t>();
+    entry.result.Error = json.at("error").get<std::string>();
+    entry.result.BuildInfo = json.at("buildInfo").get<std::string>();
+    return entry;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool CheckEntry::holds() const {
+  return std::all_of(facts.begin(), facts.end(), [](const auto& fact) {
+    return diskAnswer(fact.first.first, fact.first.second) == fact.second;
+  });
+}
+
+CheckCache CheckCache::at(std::string directory, const LanguageRequest& request) {
+  std::string key = keyText(request);
+  Result<std::string> digest = sha256Hex(key);
+  if (!digest) return CheckCache("", "");
+  return CheckCache(joinPath(directory, digest->substr(0, 32) + ".check"), std::move(key));
+}
+
+CheckCache CheckCache::open(const LanguageRequest& request) {
+  Result<std::string> cacheDir = platform::userCacheDir();
+  if (!cacheDir) return CheckCache("", "");
+  return at(joinPath(runtimeCacheDir(*cacheDir), "checks"), request);
+}
+
+std::optional<CheckEntry> CheckCache::lookup() const {
+  if (entryPath_.empty()) return std::nullopt;
+  Result<std::string> text = readRegularFile(entryPath_, kMaxEntryBytes);
+  if (!text || text->size() > kMaxEntryBytes) return std::nullopt;
+  return decodeEntry(*text, key_);
+}
+
+void CheckCache::store(const HostFacts& facts, const LanguageResult& result) const {
+  if (entryPath_.empty() || platform::makeDirAll(parentDir(entryPath_))) return;
+  publishFile(entryPath_, entryText(key_, facts, result), ".check-");
+}
+
+Result<LanguageResult> checkWithCache(LanguageRequest request, EngineTeardown teardown) {
+  CheckCache cache = CheckCache::open(request);
+  std::optional<CheckEntry> entry = cache.lookup();
+  if (entry && entry->holds()) return std::move(entry->result);
+  // The entry's build information would let the compiler recheck only what
+  // changed, but rechecks do not yet give a full check's diagnostics in every
+  // case (which names the checker reports missing depends on what it checked
+  // before), so every miss checks in full.
+  HostFacts facts;
+  bool complete = true;
+  Result<LanguageResult> result = runLanguageService(request, teardown, &facts, &complete);
+  if (result && complete) cache.store(facts, *result);
+  return result;
+}
+
+}  // namespace qv
