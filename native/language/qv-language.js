@@ -154,8 +154,10 @@
       return { error: "No JavaScript or TypeScript source files found." };
     }
     const count = new Set(rootNames.filter((name) => !isDeclaration(name))).size;
+    const node = usesNode(rootNames) ? nodeDeclarations(configPath, options) : undefined;
+    if (node) rootNames.push(node);
     if (!rootNames.some((name) => ts.getBaseFileName(name) === "qv.d.ts")) {
-      rootNames.push(input.lib + "/qv.d.ts");
+      rootNames.push(input.lib + (node ? "/qv-beside-node.d.ts" : "/qv.d.ts"));
     }
 
     const manifestPath = ts.findConfigFile(
@@ -185,6 +187,29 @@
     const tooDeep = program.getSourceFiles().map(deepLiteral).find((found) => found);
     if (tooDeep) return { count, error: tooDeep };
     return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
+  };
+
+  // Node's declarations are given only to programs whose sources name Node's
+  // API, as they cost the checker more than the rest of a small program.
+  const nodeNames = new RegExp("\\b(?:process|Buffer|require|global|setImmediate|setInterval"
+    + "|__dirname|__filename)\\b|[\"']node:|[\"'](?:"
+    + [...ts.nodeCoreModules].join("|")
+    + ")[\"']");
+  const usesNode = (rootNames) => rootNames.some((name) => {
+    if (isDeclaration(name)) return false;
+    const text = sys.readFile(name);
+    return text !== undefined && nodeNames.test(text);
+  });
+
+  // The entry file of Node's declarations: the project's own @types/node when
+  // it resolves from the project, else the copy in the library directory.
+  const nodeDeclarations = (configPath, options) => {
+    const from = ts.combinePaths(configPath ? ts.getDirectoryPath(configPath) : input.cwd, "index.ts");
+    const own = ts.resolveTypeReferenceDirective("node", from, options, sys);
+    const found = own.resolvedTypeReferenceDirective;
+    return found && found.resolvedFileName && !found.resolvedFileName.startsWith(input.lib + "/")
+      ? found.resolvedFileName
+      : input.lib + "/node_modules/@types/node/index.d.ts";
   };
 
   // The checker's time on array and object literals grows steeply with how
