@@ -186,7 +186,14 @@
     const program = ts.createProgram({ rootNames, options, projectReferences, host: compilerHost });
     const tooDeep = program.getSourceFiles().map(deepLiteral).find((found) => found);
     if (tooDeep) return { count, error: tooDeep };
-    return { count, error: diagnosticsText(ts.getPreEmitDiagnostics(program)) };
+    // The carried Node declarations are known to check clean with this
+    // compiler; checking them would cost most of the time of a small program.
+    const carried = input.lib + "/node_modules/";
+    const diagnostics = node && node.startsWith(carried)
+      ? program.getSourceFiles().filter((file) => !file.fileName.startsWith(carried))
+        .flatMap((file) => ts.getPreEmitDiagnostics(program, file))
+      : ts.getPreEmitDiagnostics(program);
+    return { count, error: diagnosticsText(diagnostics) };
   };
 
   // Node's declarations are given only to programs whose sources name Node's
