@@ -204,8 +204,13 @@
     + ")[\"']");
   const usesNode = (rootNames) => rootNames.some((name) => {
     if (isDeclaration(name)) return false;
-    const text = sys.readFile(name);
-    return text !== undefined && nodeNames.test(text);
+    // A file that cannot be read is left for the compiler to report.
+    try {
+      const text = sys.readFile(name);
+      return text !== undefined && nodeNames.test(text);
+    } catch {
+      return false;
+    }
   });
 
   // The entry file of Node's declarations: the project's own @types/node when
