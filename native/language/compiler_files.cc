@@ -23,6 +23,14 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kDeclarationsEntry = "qv.d.ts";
+// The runtime declarations without the globals that Node's declarations give
+// too: those two cannot be checked together.
+constexpr std::string_view kBesideNodeEntry = "qv-beside-node.d.ts";
+constexpr std::string_view kNodeGlobalsMark = "// The globals below are Node's too";
+
+std::string_view besideNode(std::string_view declarations) {
+  return declarations.substr(0, declarations.find(kNodeGlobalsMark));
+}
 
 // The largest file the compiler is given to read. The compiler needs a
 // hundred times a source's size and more to check it; a larger file is a
@@ -201,6 +209,9 @@ std::optional<std::string> CompilerFiles::libraryEntry(const std::string& path) 
 Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) const {
   if (std::optional<std::string> entry = libraryEntry(path)) {
     if (*entry == kDeclarationsEntry) return std::optional<std::string>(std::string(declarations_));
+    if (*entry == kBesideNodeEntry) {
+      return std::optional<std::string>(std::string(besideNode(declarations_)));
+    }
     return archive_.read(*entry);
   }
   Result<std::optional<std::string>> text = readDisk(path);
@@ -211,7 +222,10 @@ Result<std::optional<std::string>> CompilerFiles::read(const std::string& path) 
 int CompilerFiles::kind(const std::string& path) const {
   if (path == libraryDir_) return kDirectory;
   if (std::optional<std::string> entry = libraryEntry(path)) {
-    return *entry == kDeclarationsEntry || archive_.has(*entry) ? kFile : kNothing;
+    if (*entry == kDeclarationsEntry || *entry == kBesideNodeEntry || archive_.has(*entry)) {
+      return kFile;
+    }
+    return archive_.has(*entry + "/") ? kDirectory : kNothing;
   }
   int found = kindOnDisk(path);
   note('k', path, std::to_string(found));

@@ -37,6 +37,25 @@ TEST_F(CompilerFilesTest, LibraryDirectoryLivesInTheArchive) {
   EXPECT_EQ(host_.realpath(std::string(kLib) + "/lib.d.ts"), std::string(kLib) + "/lib.d.ts");
 }
 
+TEST_F(CompilerFilesTest, NodeDeclarationsLiveUnderTheLibraryModules) {
+  const std::string lib = kLib;
+  for (const char* dir : {"/node_modules", "/node_modules/@types", "/node_modules/@types/node",
+                          "/node_modules/@types/node/fs", "/node_modules/undici-types"}) {
+    EXPECT_EQ(host_.kind(lib + dir), 2) << dir;
+  }
+  EXPECT_EQ(host_.kind(lib + "/node_modules/@types/node/index.d.ts"), 1);
+  EXPECT_EQ(host_.kind(lib + "/node_modules/undici-types/index.d.ts"), 1);
+  EXPECT_EQ(host_.kind(lib + "/node_modules/@types/node/ts5.6"), 0);
+  EXPECT_EQ(host_.kind(lib + "/node_modules/@types/nod"), 0);
+  // Beside Node's declarations the runtime's own keep their modules and drop the
+  // globals that Node's give too.
+  std::string_view whole = requireEmbeddedFile("starter/qv.d.ts");
+  std::string beside = **host_.read(lib + "/qv-beside-node.d.ts");
+  EXPECT_TRUE(whole.starts_with(beside));
+  EXPECT_NE(beside.find("declare module \"qv:web\""), std::string::npos);
+  EXPECT_EQ(beside.find("declare const console"), std::string::npos);
+}
+
 TEST_F(CompilerFilesTest, RealFiles) {
   std::string file = scratch_.write("a.ts", "let a = 1;\n");
   std::string dir = scratch_.make("sub");

@@ -154,8 +154,10 @@
       return { error: "No JavaScript or TypeScript source files found." };
     }
     const count = new Set(rootNames.filter((name) => !isDeclaration(name))).size;
+    const node = usesNode(rootNames) ? nodeDeclarations(configPath, options) : undefined;
+    if (node) rootNames.push(node);
     if (!rootNames.some((name) => ts.getBaseFileName(name) === "qv.d.ts")) {
-      rootNames.push(input.lib + "/qv.d.ts");
+      rootNames.push(input.lib + (node ? "/qv-beside-node.d.ts" : "/qv.d.ts"));
     }
 
     const manifestPath = ts.findConfigFile(
@@ -196,7 +198,14 @@
     });
     const tooDeep = builder.getProgram().getSourceFiles().map(deepLiteral).find((found) => found);
     if (tooDeep) return { count, error: tooDeep };
-    let diagnostics = ts.getPreEmitDiagnostics(builder);
+    // The carried Node declarations are known to check clean with this
+    // compiler; checking them would cost most of the time of a small program.
+    const carried = input.lib + "/node_modules/";
+    const preEmitDiagnostics = (builder) => node && node.startsWith(carried)
+      ? builder.getProgram().getSourceFiles().filter((file) => !file.fileName.startsWith(carried))
+        .flatMap((file) => ts.getPreEmitDiagnostics(builder, file))
+      : ts.getPreEmitDiagnostics(builder);
+    let diagnostics = preEmitDiagnostics(builder);
     // The checker offers spellings for the first few names it cannot find and
     // then stops: a recheck, which meets fewer of them, may offer one that a
     // full check would not. Then the check is done again in full.
@@ -205,13 +214,41 @@
       builder = ts.createIncrementalProgram({
         rootNames, options, projectReferences, host: compilerHost,
       });
-      diagnostics = ts.getPreEmitDiagnostics(builder);
+      diagnostics = preEmitDiagnostics(builder);
     }
     let buildInfo = "";
     builder.emitBuildInfo((path, text) => {
       if (path === buildInfoPath) buildInfo = text;
     });
     return { count, error: diagnosticsText(diagnostics), buildInfo };
+  };
+
+  // Node's declarations are given only to programs whose sources name Node's
+  // API, as they cost the checker more than the rest of a small program.
+  const nodeNames = new RegExp("\\b(?:process|Buffer|require|global|setImmediate|setInterval"
+    + "|__dirname|__filename)\\b|[\"']node:|[\"'](?:"
+    + [...ts.nodeCoreModules].join("|")
+    + ")[\"']");
+  const usesNode = (rootNames) => rootNames.some((name) => {
+    if (isDeclaration(name)) return false;
+    // A file that cannot be read is left for the compiler to report.
+    try {
+      const text = sys.readFile(name);
+      return text !== undefined && nodeNames.test(text);
+    } catch {
+      return false;
+    }
+  });
+
+  // The entry file of Node's declarations: the project's own @types/node when
+  // it resolves from the project, else the copy in the library directory.
+  const nodeDeclarations = (configPath, options) => {
+    const from = ts.combinePaths(configPath ? ts.getDirectoryPath(configPath) : input.cwd, "index.ts");
+    const own = ts.resolveTypeReferenceDirective("node", from, options, sys);
+    const found = own.resolvedTypeReferenceDirective;
+    return found && found.resolvedFileName && !found.resolvedFileName.startsWith(input.lib + "/")
+      ? found.resolvedFileName
+      : input.lib + "/node_modules/@types/node/index.d.ts";
   };
 
   // "Cannot find name '{0}'. Did you mean '{1}'?" and its kin.

@@ -282,6 +282,9 @@ declare const QV: {
   ): import("qv:web").Server;
 };
 
+// The globals below are Node's too: from here on the file is left out when
+// Node's declarations are given to the checker.
+
 declare const console: {
   log(...args: any[]): void;
   info(...args: any[]): void;

@@ -1,12 +1,14 @@
 // Build-time tool: packs files into a zip archive, each as a deflate entry at
-// the archive's root under its base name, with a fixed time so that equal
-// input gives an equal archive.
+// the archive's root under its base name, or under the name given before an
+// '=' (with a directory entry for each of its folders), with a fixed time so
+// that equal input gives an equal archive.
 //
-//   zip_archive <output.zip> <file>...
+//   zip_archive <output.zip> <file | entry/name=file>...
 #include <zip.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -23,6 +25,28 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The entry name and the file of an argument.
+std::pair<std::string, std::string> entryOf(const std::string& argument) {
+  size_t equals = argument.find('=');
+  if (equals == std::string::npos) return {baseName(argument), argument};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// Adds a directory entry for each folder of name that has none yet.
+bool addFolders(zip_t* archive, const std::string& name) {
+  for (size_t slash = name.find('/'); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    std::string folder = name.substr(0, slash + 1);
+    if (zip_name_locate(archive, folder.c_str(), 0) >= 0) continue;
+    zip_int64_t index = zip_dir_add(archive, folder.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0 ||
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kFixedTime, 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,12 +56,17 @@ int main(int argc, char** argv) {
   zip_t* archive = zip_open(output.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &status);
   if (!archive) return fail("cannot create " + output);
   for (int i = 2; i < argc; ++i) {
-    zip_source_t* source = zip_source_file(archive, argv[i], 0, -1);
+    auto [name, file] = entryOf(argv[i]);
+    if (!addFolders(archive, name)) {
+      zip_discard(archive);
+      return fail("cannot add the folders of " + name);
+    }
+    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
     if (!source) {
       zip_discard(archive);
-      return fail(std::string("cannot read ") + argv[i] + ": " + zip_strerror(archive));
+      return fail("cannot read " + file + ": " + zip_strerror(archive));
     }
-    zip_int64_t index = zip_file_add(archive, baseName(argv[i]).c_str(), source, ZIP_FL_ENC_UTF_8);
+    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
       zip_discard(archive);

@@ -265,6 +265,51 @@ def test_check_uses_the_runtime_declarations_unless_the_project_has_its_own(tmp_
     fails_with(result, "app.ts(1,6): error TS2304: Cannot find name 'QV'.")
 
 
+NODE_PROGRAM = """import { readFileSync } from "node:fs";
+import path from "path";
+import { createApp } from "qv:web";
+const home: string | undefined = process.env.HOME;
+const bytes: Buffer = Buffer.from("hi", "utf8");
+console.log(readFileSync, path.join("a", "b"), home, bytes.length, createApp, QV.version);
+setTimeout(() => {}, 1);
+"""
+
+# Expected texts from tsc 5.9.3 with @types/node 20.19.43 (the versions in package.json):
+#   node node_modules/typescript/bin/tsc --noEmit --strict --target es2022 --module esnext \
+#     --moduleResolution bundler --lib es2022 --types node --typeRoots node_modules/@types \
+#     --skipDefaultLibCheck bad.ts <qv.d.ts up to its Node globals>
+NODE_MISUSE = """import * as fs from "node:fs";
+import path from "path";
+fs.readFileSync(1, 2, 3);
+path.join("a", 1);
+const n: number = process.env.HOME;
+"""
+NODE_MISUSE_REPORT = """bad.ts(3,23): error TS2554: Expected 1-2 arguments, but got 3.
+bad.ts(4,16): error TS2345: Argument of type 'number' is not assignable to parameter of type 'string'.
+bad.ts(5,7): error TS2322: Type 'string | undefined' is not assignable to type 'number'.
+  Type 'undefined' is not assignable to type 'number'."""
+
+
+def test_check_knows_node_builtins_without_installing_their_declarations(tmp_path):
+    write(tmp_path, {"ok.ts": NODE_PROGRAM, "bad.ts": NODE_MISUSE})
+    result = run_qv("check", "ok.ts", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 1 source file(s)\n", "")
+    fails_with(run_qv("check", "bad.ts", cwd=tmp_path), NODE_MISUSE_REPORT)
+
+
+def test_check_uses_the_projects_own_node_declarations(tmp_path):
+    write(tmp_path, {
+        "node_modules/@types/node/package.json": '{"name": "@types/node", "types": "index.d.ts"}',
+        # A stand-in, far smaller than the real one: what qv's own declarations
+        # take from Node's, and a process of its own.
+        "node_modules/@types/node/index.d.ts": "declare class Request {}\ndeclare class Response {}\n"
+                                               "declare var process: { env: { ONLY_HERE: string } };\n",
+        "app.ts": "const a: string = process.env.ONLY_HERE;\nconst b = process.env.HOME;\nexport { a, b };\n",
+    })
+    fails_with(run_qv("check", "app.ts", cwd=tmp_path),
+               "app.ts(2,23): error TS2339: Property 'HOME' does not exist on type '{ ONLY_HERE: string; }'.")
+
+
 def test_init_project_checks_and_is_formatted(tmp_path):
     assert run_qv("init", "demo", cwd=tmp_path).returncode == 0
     result = run_qv("check", cwd=tmp_path / "demo")
