@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include "base/file_descriptor.h"
+
 namespace qv {
 
 Error systemError(std::string_view op, std::string_view path, int sys_errno) {
@@ -28,27 +30,6 @@ Error systemError(std::string_view op, int sys_errno) {
 }
 
 namespace {
-
-// Owns a file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the error, which a write path must not ignore.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 // open(2) for a path held in full: the system would read a path only up to a
 // NUL and so open another file, hence a path holding one fails with EINVAL.

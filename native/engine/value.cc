@@ -1,5 +1,6 @@
 #include "engine/value.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace qv {
@@ -58,6 +59,34 @@ std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value) {
     }
   }
   return bytes;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> byteStringPairs(
+    JSContext* ctx, JSValueConst array) {
+  int64_t length = 0;
+  if (JS_GetLength(ctx, array, &length)) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int64_t i = 0; i + 1 < length; i += 2) {
+    JsValue name(ctx, JS_GetPropertyInt64(ctx, array, i));
+    JsValue value(ctx, JS_GetPropertyInt64(ctx, array, i + 1));
+    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
+    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
+    if (JS_HasException(ctx)) return std::nullopt;
+    if (!nameBytes || !valueBytes) {
+      JS_ThrowTypeError(ctx, "header is not a ByteString");
+      return std::nullopt;
+    }
+    pairs.emplace_back(std::move(*nameBytes), std::move(*valueBytes));
+  }
+  return pairs;
+}
+
+void* reallocHeapBlock(JSRuntime*, void*, void* block, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -53,6 +54,16 @@ std::string toStdString(JSContext* ctx, JSValueConst value);
 // not fit a byte (or the conversion throws).
 JSValue byteString(JSContext* ctx, std::string_view text);
 std::optional<std::string> byteStringBytes(JSContext* ctx, JSValueConst value);
+
+// Reads a flat array [name, value, name, value, ...] of ByteStrings into
+// pairs. Nothing, with an exception pending, when an element does not convert
+// (TypeError "header is not a ByteString" for one that is no ByteString).
+std::optional<std::vector<std::pair<std::string, std::string>>> byteStringPairs(JSContext* ctx,
+                                                                                JSValueConst array);
+
+// The engine's memory manager for a block from the C heap that an
+// ArrayBuffer or typed array takes over: frees it at size 0, else resizes it.
+void* reallocHeapBlock(JSRuntime*, void*, void* block, size_t size);
 
 // A host function: receives the context, `this` and exactly the bound number of
 // arguments, and returns one engine value. It fails by setting the pending

@@ -188,18 +188,8 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   }
   auto it = serving.pending_.find(id);
   if (it == serving.pending_.end()) return JS_UNDEFINED;  // the client has gone
-  int64_t length = 0;
-  if (JS_GetLength(ctx, argv[2], &length)) return JS_EXCEPTION;
-  reply.fields.emplace();
-  for (int64_t i = 0; i + 1 < length; i += 2) {
-    JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
-    JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
-    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
-    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
-    if (JS_HasException(ctx)) return JS_EXCEPTION;
-    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
-    reply.fields->emplace_back(std::move(*nameBytes), std::move(*valueBytes));
-  }
+  reply.fields = byteStringPairs(ctx, argv[2]);
+  if (!reply.fields) return JS_EXCEPTION;
   if (JS_IsNull(argv[3])) {
     reply.stream = std::make_shared<BodyPipe>();
     serving.replyStreams_[id] = reply.stream;

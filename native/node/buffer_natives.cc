@@ -152,18 +152,9 @@ std::string base64Decode(std::string_view in) {
   return out;
 }
 
-// The engine's manager of a malloc'd block: frees it at size 0, else resizes it.
-void* reallocBlock(JSRuntime*, void*, void* block, size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
-}
-
 // A Uint8Array over a block of malloc'd memory that the engine takes over.
 JSValue adoptBlock(JSContext* ctx, unsigned char* block, size_t size) {
-  return JS_NewUint8Array(ctx, block, size, reallocBlock, nullptr, false);
+  return JS_NewUint8Array(ctx, block, size, reallocHeapBlock, nullptr, false);
 }
 
 // The UTF-16 code units of a WTF-8 text (UTF-8 whose lone surrogates are

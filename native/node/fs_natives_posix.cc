@@ -12,27 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "base/file_descriptor.h"
 #include "engine/value.h"
 #include "node/natives.h"
 
 namespace qv::node {
 
 namespace {
-
-// Closes a file descriptor on every path out of a scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool toPath(JSContext* ctx, JSValueConst value, std::string& path) {
   path = toStdString(ctx, value);

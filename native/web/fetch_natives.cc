@@ -28,15 +28,6 @@ JSValue headerArray(JSContext* ctx, const HeaderList& headers) {
   return array;
 }
 
-// The memory manager of a body's ArrayBuffer: the block is the C heap's.
-void* reallocBody(JSRuntime*, void*, void* bytes, size_t size) {
-  if (size == 0) {
-    std::free(bytes);
-    return nullptr;
-  }
-  return std::realloc(bytes, size);
-}
-
 // {status, statusText, headers: [name, value, ...], url, redirected}, or
 // {error} for a network error.
 JSValue responseObject(JSContext* ctx, const FetchResponse& response) {
@@ -93,7 +84,7 @@ void settleBody(SessionRecord& record, FetchClient& client, int64_t id, BodyPart
   if (part.bytes.size() > 0) {
     size_t size = part.bytes.size();
     uint8_t* block = part.bytes.release();
-    bytes = JsValue(ctx, JS_NewArrayBuffer(ctx, block, size, 0, reallocBody, nullptr, false));
+    bytes = JsValue(ctx, JS_NewArrayBuffer(ctx, block, size, 0, reallocHeapBlock, nullptr, false));
     if (bytes.isException()) {
       std::free(block);
       JsValue(ctx, JS_GetException(ctx));
@@ -117,17 +108,10 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   request.method = toStdString(ctx, argv[0]);
   request.url = toStdString(ctx, argv[1]);
   request.redirect = toStdString(ctx, argv[4]);
-  int64_t length = 0;
-  if (JS_HasException(ctx) || JS_GetLength(ctx, argv[2], &length)) return JS_EXCEPTION;
-  for (int64_t i = 0; i + 1 < length; i += 2) {
-    JsValue name(ctx, JS_GetPropertyInt64(ctx, argv[2], i));
-    JsValue value(ctx, JS_GetPropertyInt64(ctx, argv[2], i + 1));
-    std::optional<std::string> nameBytes = byteStringBytes(ctx, name.get());
-    std::optional<std::string> valueBytes = byteStringBytes(ctx, value.get());
-    if (JS_HasException(ctx)) return JS_EXCEPTION;
-    if (!nameBytes || !valueBytes) return JS_ThrowTypeError(ctx, "header is not a ByteString");
-    request.headers.emplace_back(std::move(*nameBytes), std::move(*valueBytes));
-  }
+  if (JS_HasException(ctx)) return JS_EXCEPTION;
+  auto headers = byteStringPairs(ctx, argv[2]);
+  if (!headers) return JS_EXCEPTION;
+  request.headers = std::move(*headers);
   if (!JS_IsNull(argv[3])) {
     auto bytes = uint8ArrayBytes(ctx, argv[3]);
     if (!bytes) return JS_EXCEPTION;

@@ -1,5 +1,9 @@
 """The Streams, Blob, File and FormData globals and the bodies of Request and
-Response: scripts whose output deno gives as recorded beside them."""
+Response: scripts whose output deno gives as recorded beside them.
+
+Recorded with deno 2.9.6: `deno run data/web_streams/<name>.js >
+data/web_streams/<name>.expected.jsonl`; the test compares with deno live too
+when deno is on the PATH."""
 import os
 import subprocess
 

@@ -18,26 +18,13 @@
   };
   const digestName = (algorithm) => String(algorithm).toLowerCase().replace(/^rsa-/, "");
 
-  class Hash extends Transform {
-    constructor(algorithm, options, context) {
-      super(options);
-      this._context = context ?? natives.hashNew(digestName(algorithm));
-      if (this._context === undefined) throw codeError(Error, "ERR_OSSL_EVP_UNSUPPORTED", "Digest method not supported");
-      this._finished = false;
-    }
+  // What Hash and Hmac share: a digest context fed by update() or by writes,
+  // whose digest is pushed when the stream ends.
+  class DigestStream extends Transform {
     update(data, encoding) {
       if (this._finished) throw codeError(Error, "ERR_CRYPTO_HASH_FINALIZED", "Digest already called");
       natives.digestUpdate(this._context, toBytes(data, encoding));
       return this;
-    }
-    digest(encoding) {
-      if (this._finished) throw codeError(Error, "ERR_CRYPTO_HASH_FINALIZED", "Digest already called");
-      this._finished = true;
-      return output(natives.digestFinal(this._context), encoding);
-    }
-    copy(options) {
-      if (this._finished) throw codeError(Error, "ERR_CRYPTO_HASH_FINALIZED", "Digest already called");
-      return new Hash(null, options, natives.hashCopy(this._context));
     }
     _transform(chunk, encoding, callback) {
       this.update(chunk, encoding);
@@ -49,7 +36,25 @@
     }
   }
 
-  class Hmac extends Transform {
+  class Hash extends DigestStream {
+    constructor(algorithm, options, context) {
+      super(options);
+      this._context = context ?? natives.hashNew(digestName(algorithm));
+      if (this._context === undefined) throw codeError(Error, "ERR_OSSL_EVP_UNSUPPORTED", "Digest method not supported");
+      this._finished = false;
+    }
+    digest(encoding) {
+      if (this._finished) throw codeError(Error, "ERR_CRYPTO_HASH_FINALIZED", "Digest already called");
+      this._finished = true;
+      return output(natives.digestFinal(this._context), encoding);
+    }
+    copy(options) {
+      if (this._finished) throw codeError(Error, "ERR_CRYPTO_HASH_FINALIZED", "Digest already called");
+      return new Hash(null, options, natives.hashCopy(this._context));
+    }
+  }
+
+  class Hmac extends DigestStream {
     constructor(algorithm, key, options) {
       super(options);
       const keyBytes = key?.export ? key.export() : toBytes(key, options?.encoding, "key");
@@ -57,23 +62,10 @@
       if (this._context === undefined) throw codeError(TypeError, "ERR_CRYPTO_INVALID_DIGEST", `Invalid digest: ${algorithm}`);
       this._finished = false;
     }
-    update(data, encoding) {
-      if (this._finished) throw codeError(Error, "ERR_CRYPTO_HASH_FINALIZED", "Digest already called");
-      natives.digestUpdate(this._context, toBytes(data, encoding));
-      return this;
-    }
     digest(encoding) {
       if (this._finished) return output(new Uint8Array(0), encoding);
       this._finished = true;
       return output(natives.digestFinal(this._context), encoding);
-    }
-    _transform(chunk, encoding, callback) {
-      this.update(chunk, encoding);
-      callback();
-    }
-    _flush(callback) {
-      this.push(this.digest());
-      callback();
     }
   }
 

@@ -615,6 +615,23 @@
   const makeStreamClasses = () => {
     if (ReadStream) return;
     const { Readable, Writable } = require("stream");
+    // A file stream's opening: the descriptor it was given, else the file
+    // opened by path; "open" and "ready" follow a successful open.
+    const openStreamFile = (stream, callback) => {
+      if (stream.fd !== null) {
+        stream.pending = false;
+        return callback();
+      }
+      try {
+        stream.fd = fs.openSync(stream.path, stream.flags, stream.mode);
+      } catch (error) {
+        return callback(error);
+      }
+      stream.pending = false;
+      stream.emit("open", stream.fd);
+      stream.emit("ready");
+      callback();
+    };
     ReadStream = class ReadStream extends Readable {
       constructor(path, opts) {
         opts = options(opts, {});
@@ -631,19 +648,7 @@
         this.autoClose = opts.autoClose ?? true;
       }
       _construct(callback) {
-        if (this.fd !== null) {
-          this.pending = false;
-          return callback();
-        }
-        try {
-          this.fd = fs.openSync(this.path, this.flags, this.mode);
-        } catch (error) {
-          return callback(error);
-        }
-        this.pending = false;
-        this.emit("open", this.fd);
-        this.emit("ready");
-        callback();
+        openStreamFile(this, callback);
       }
       _read(size) {
         const remaining = this.end - (this.pos ?? this.bytesRead) + 1;
@@ -689,19 +694,7 @@
         this.autoClose = opts.autoClose ?? true;
       }
       _construct(callback) {
-        if (this.fd !== null) {
-          this.pending = false;
-          return callback();
-        }
-        try {
-          this.fd = fs.openSync(this.path, this.flags, this.mode);
-        } catch (error) {
-          return callback(error);
-        }
-        this.pending = false;
-        this.emit("open", this.fd);
-        this.emit("ready");
-        callback();
+        openStreamFile(this, callback);
       }
       _write(chunk, encoding, callback) {
         try {
