@@ -129,10 +129,9 @@ Result<LanguageResult> checkWithCache(LanguageRequest request, EngineTeardown te
   CheckCache cache = CheckCache::open(request);
   std::optional<CheckEntry> entry = cache.lookup();
   if (entry && entry->holds()) return std::move(entry->result);
-  // The entry's build information would let the compiler recheck only what
-  // changed, but rechecks do not yet give a full check's diagnostics in every
-  // case (which names the checker reports missing depends on what it checked
-  // before), so every miss checks in full.
+  // Otherwise the entry's saved state lets the compiler check again only the
+  // files that an edit affected.
+  if (entry) request.BuildInfo = std::move(entry->result.BuildInfo);
   HostFacts facts;
   bool complete = true;
   Result<LanguageResult> result = runLanguageService(request, teardown, &facts, &complete);

@@ -179,48 +179,119 @@
       if (Object.keys(paths).length > 0) options.paths = paths;
     }
 
-    // The host skips the JSDoc that cannot change a TypeScript file's
-    // diagnostics, as the compiler's own command line does.
-    // The check is incremental: the build information of the last check
-    // (kept by qv, given as input.buildInfo) lets the builder check again only
-    // the files whose text or dependencies changed; the diagnostics are those
-    // of a full check. The information lives at a path that no file can have.
+    // The check is incremental: the saved state of the last check (kept by
+    // qv, given as input.buildInfo) lets the builder check again only the
+    // files whose text or dependencies changed. The compiler's build
+    // information lives at a path that no file can have.
     const buildInfoPath = input.lib + "/qv.tsbuildinfo";
     options.incremental = true;
     options.tsBuildInfoFile = buildInfoPath;
     const compilerHost = ts.createIncrementalCompilerHost(options);
+    // The host skips the JSDoc that cannot change a TypeScript file's
+    // diagnostics, as the compiler's own command line does.
     compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
-    let previous = input.buildInfo || undefined;
+    const saved = savedState(input.buildInfo);
+    let previous = saved && saved.build;
     const readFile = compilerHost.readFile;
     compilerHost.readFile = (path) => path === buildInfoPath ? previous : readFile(path);
-    let builder = ts.createIncrementalProgram({
-      rootNames, options, projectReferences, host: compilerHost,
-    });
-    const tooDeep = builder.getProgram().getSourceFiles().map(deepLiteral).find((found) => found);
-    if (tooDeep) return { count, error: tooDeep };
     // The carried Node declarations are known to check clean with this
     // compiler; checking them would cost most of the time of a small program.
     const carried = input.lib + "/node_modules/";
-    const preEmitDiagnostics = (builder) => node && node.startsWith(carried)
-      ? builder.getProgram().getSourceFiles().filter((file) => !file.fileName.startsWith(carried))
-        .flatMap((file) => ts.getPreEmitDiagnostics(builder, file))
-      : ts.getPreEmitDiagnostics(builder);
-    let diagnostics = preEmitDiagnostics(builder);
-    // The checker offers spellings for the first few names it cannot find and
-    // then stops: a recheck, which meets fewer of them, may offer one that a
-    // full check would not. Then the check is done again in full.
-    if (previous !== undefined && diagnostics.some((d) => spellingCodes.has(d.code))) {
-      previous = undefined;
-      builder = ts.createIncrementalProgram({
+    const skipped = (file) => node !== undefined && node.startsWith(carried)
+      && file.fileName.startsWith(carried);
+
+    const run = () => {
+      const builder = ts.createIncrementalProgram({
         rootNames, options, projectReferences, host: compilerHost,
       });
-      diagnostics = preEmitDiagnostics(builder);
+      const program = builder.getProgram();
+      const tooDeep = program.getSourceFiles().map(deepLiteral).find((found) => found);
+      if (tooDeep) return { tooDeep };
+      const checked = new Set();
+      const bindAndCheck = program.getBindAndCheckDiagnostics;
+      program.getBindAndCheckDiagnostics = (file, token) => {
+        checked.add(file.fileName);
+        return bindAndCheck.call(program, file, token);
+      };
+      // Every file that the edits affect is checked first: asked for one
+      // file's diagnostics, the builder would otherwise answer from its saved
+      // state for a file whose dependencies changed.
+      while (builder.getSemanticDiagnosticsOfNextAffectedFile(undefined, skipped));
+      const diagnostics = program.getSourceFiles().filter((file) => !skipped(file))
+        .flatMap((file) => ts.getPreEmitDiagnostics(builder, file));
+      const failures = nameFailures(program, checked, skipped, previous && saved);
+      let buildInfo = "";
+      if (failures) {
+        builder.emitBuildInfo((path, text) => {
+          if (path === buildInfoPath) buildInfo = JSON.stringify({ build: text, failures });
+        });
+      }
+      return { diagnostics, failures, buildInfo };
+    };
+    let outcome = run();
+    // Past the checker's limit of spelling suggestions, which names get one
+    // depends on the order they are met in: only a full check gives a full
+    // check's diagnostics then.
+    if (!outcome.tooDeep && previous !== undefined && !outcome.failures) {
+      previous = undefined;
+      outcome = run();
     }
-    let buildInfo = "";
-    builder.emitBuildInfo((path, text) => {
-      if (path === buildInfoPath) buildInfo = text;
-    });
-    return { count, error: diagnosticsText(diagnostics), buildInfo };
+    if (outcome.tooDeep) return { count, error: outcome.tooDeep };
+    return { count, error: diagnosticsText(outcome.diagnostics), buildInfo: outcome.buildInfo };
+  };
+
+  // The saved state of an earlier check: the compiler's build information and
+  // the name failures per file; undefined when there is none or it is damaged.
+  const savedState = (text) => {
+    if (!text) return undefined;
+    try {
+      const state = JSON.parse(text);
+      return typeof state.build === "string" && state.failures && typeof state.failures === "object"
+        ? state : undefined;
+    } catch {
+      return undefined;
+    }
+  };
+
+  // The checker offers a spelling for each of the first ten names it cannot
+  // resolve and for none after them: which names get one depends on the
+  // order of the whole check. A check that rechecks some files only gives a
+  // full check's diagnostics when the whole program fails to resolve at most
+  // ten names, and when the diagnostics it keeps were made under that rule too.
+  // Counted here, per file and from above, are the checker's diagnostics of
+  // unresolved names (before comments silence any): those of the files
+  // checked now; the saved counts of files whose diagnostics are kept; and
+  // for files that are never checked but collect failures met through
+  // others, the sum of both. undefined: more than ten, or uncountable.
+  const failureCodes = new Set(Object.keys(ts.Diagnostics)
+    .filter((key) => /^(Cannot_find_name_0|Cannot_find_namespace_0|Could_not_find_name_0|Cannot_find_global_|This_JSX_tag_requires_0_to_be_in_scope|Using_JSX_fragments_requires_fragment_factory_0)/.test(key))
+    .map((key) => ts.Diagnostics[key].code));
+  const failuresIn = (diagnostics) => diagnostics.filter((d) => failureCodes.has(d.code)).length;
+  const maximumSuggestions = 10;
+  const nameFailures = (program, checked, skipped, saved) => {
+    const checker = program.getTypeChecker();
+    const options = program.getCompilerOptions();
+    const before = saved ? saved.failures : {};
+    const counts = { "": failuresIn(checker.getGlobalDiagnostics()) + (before[""] || 0) };
+    let total = counts[""];
+    for (const file of program.getSourceFiles()) {
+      if (skipped(file)) continue;
+      const name = file.fileName;
+      // In JavaScript that is not checked, a failure is a suggestion, which
+      // only a check of the file would count.
+      const js = file.scriptKind === ts.ScriptKind.JS || file.scriptKind === ts.ScriptKind.JSX;
+      if (js && options.checkJs === undefined && file.checkJsDirective === undefined) return undefined;
+      let count;
+      if (ts.skipTypeChecking(file, options, program)) {
+        count = failuresIn(checker.getDiagnostics(file)) + (before[name] || 0);
+      } else {
+        count = checked.has(name) ? failuresIn(checker.getDiagnostics(file)) : before[name] || 0;
+      }
+      if (count > 0) counts[name] = count;
+      total += count;
+      if (total > maximumSuggestions) return undefined;
+    }
+    return counts;
   };
 
   // Node's declarations are given only to programs whose sources name Node's
@@ -250,9 +321,6 @@
       ? found.resolvedFileName
       : input.lib + "/node_modules/@types/node/index.d.ts";
   };
-
-  // "Cannot find name '{0}'. Did you mean '{1}'?" and its kin.
-  const spellingCodes = new Set([2552, 2570, 2833]);
 
   // The checker's time on array and object literals grows steeply with how
   // deeply they nest, and in this engine far more than under a compiler to

@@ -52,6 +52,10 @@ CHANGES = {
                    % ("b" * 64),
         ".qv/modules/" + "b" * 64 + ".mjs": 'export const size = "pinned";\n'}),
     "new root file": lambda p: write(p, {"src/extra.ts": 'let wrong: number = "no";\n'}),
+    # Node's declarations join the program, and the runtime declarations lose
+    # the globals that Node's give too.
+    "a use of Node's API": lambda p: write(p, {
+        "src/shapes.ts": "export const size: string = process.argv.length;\n"}),
 }
 
 
@@ -70,6 +74,48 @@ def test_after_a_change_the_output_is_that_of_a_cold_check(tmp_path, monkeypatch
     assert outcome(warm) == outcome(check_cold(project, tmp_path))
     # Changing back answers as before, from the entry or the compiler.
     assert outcome(run_qv("check", cwd=project)) == outcome(warm)
+
+
+def test_a_use_of_nodes_api_removed_gives_the_output_of_a_cold_check(tmp_path, monkeypatch):
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
+    project = tmp_path / "project"
+    write(project, PROJECT)
+    write(project, {"src/shapes.ts": "export const size: string = process.argv.length;\n",
+                    "src/loose.ts": "export const blob: Blob = new Blob([]);\n"})
+    with_node = run_qv("check", cwd=project)
+    assert with_node.returncode == 1 and "TS2322" in with_node.stderr
+    write(project, {"src/shapes.ts": "export const size: string = 3;\n"})
+    warm = run_qv("check", cwd=project)
+    assert "TS2322" in warm.stderr
+    assert outcome(warm) == outcome(check_cold(project, tmp_path))
+
+
+# The checker offers a spelling for the first ten names it cannot resolve and
+# for none after them, so which names get one depends on the rest of the
+# program: after each edit the output is still that of a cold check.
+MISSPELT = "export const a = [%s];\n"
+SUGGESTIONS = [
+    {"src/a.ts": "const value = 1;\n" + MISSPELT % ", ".join(["valeu"] * 11),
+     "src/b.ts": "const count = 2;\nexport const b = conut;\n"},
+    {"src/a.ts": "const value = 1;\n" + MISSPELT % "valeu, valeu"},
+    {"src/b.ts": "const count = 2;\nexport const b = [conut, cuont];\n"},
+    {"src/a.ts": "const value = 1;\n" + MISSPELT % ", ".join(["valeu"] * 9)},
+    {"src/b.ts": "const count = 2;\nexport const b = count;\n"},
+]
+
+
+def test_spelling_suggestions_are_those_of_a_cold_check_after_each_edit(tmp_path, monkeypatch):
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
+    project = tmp_path / "project"
+    write(project, {"tsconfig.json": '{"include": ["src"]}'})
+    suggested = set()
+    for files in SUGGESTIONS:
+        write(project, files)
+        warm = run_qv("check", cwd=project)
+        assert outcome(warm) == outcome(check_cold(project, tmp_path))
+        suggested.add(warm.stderr.count("Did you mean"))
+    # Both sides of the limit were met.
+    assert {10, 3} <= suggested
 
 
 def forge(entry, error):

@@ -103,21 +103,51 @@ compare "check of rxjs/src with seeded errors" "$scratch/check" check
 compare "check of named files" "$scratch/check" check internal/Observable.ts seeded.ts
 
 # The edit loop: qv answers from its cache or rechecks only what changed; the
-# reference checks in full every time.
+# reference checks in full every time. Without the DOM's names rxjs has dozens
+# of names that do not resolve, past the checker's ten spelling suggestions,
+# where qv rechecks in full; with them it checks clean and qv rechecks only
+# what each edit touched.
+# edit LABEL DIR COMMAND: runs COMMAND in DIR/qv and DIR/node, then compares checks.
+edit() {
+  local label="$1" dir="$2" side
+  for side in qv node; do
+    (cd "$dir/$side" && eval "$3")
+  done
+  compare "$label" "$dir" check
+}
 compare "unchanged recheck" "$scratch/check" check
+edit "recheck after an edit" "$scratch/check" \
+  "printf '\nexport const editedLater: string = 1;\n' >>internal/operators/map.ts"
+edit "recheck after removing an imported file" "$scratch/check" "rm internal/util/noop.ts"
+edit "recheck after mending errors" "$scratch/check" \
+  "sed -i 's/export const seededError: number = \"not a number\";//' \$(grep -rl seededError . | head -3)"
+
+fresh loop
 for side in qv node; do
-  printf '\nexport const editedLater: string = 1;\n' >>"$scratch/check/$side/internal/operators/map.ts"
+  cat >"$scratch/loop/$side/tsconfig.json" <<'JSON'
+{"compilerOptions": {"target": "ES2022", "module": "ESNext", "moduleResolution": "Bundler",
+  "lib": ["ES2022", "DOM"], "strict": true, "noEmit": true}, "include": ["**/*.ts"]}
+JSON
 done
-compare "recheck after an edit" "$scratch/check" check
-for side in qv node; do
-  rm "$scratch/check/$side/internal/util/noop.ts"
-done
-compare "recheck after removing an imported file" "$scratch/check" check
-for side in qv node; do
-  sed -i 's/export const seededError: number = "not a number";//' \
-    $(grep -rl seededError "$scratch/check/$side" | head -3)
-done
-compare "recheck after mending errors" "$scratch/check" check
+compare "check of rxjs/src with the DOM's names" "$scratch/loop" check
+edit "recheck after a type error in a function" "$scratch/loop" \
+  "sed -i 's/^  return operate(/  const late: number = \"late\";\\n  return operate(/' internal/operators/map.ts"
+edit "recheck after misspelt names" "$scratch/loop" \
+  "printf '\nexport const misspelt = [operatr, operatr, Subscribr];\n' >>internal/operators/filter.ts"
+edit "recheck after removing an imported file" "$scratch/loop" "rm internal/util/noop.ts"
+edit "recheck after a directory index resolves the import" "$scratch/loop" \
+  "mkdir internal/util/noop && printf 'export function noop(): number { return 1; }\n' >internal/util/noop/index.ts"
+edit "recheck after a file shadows the directory index" "$scratch/loop" \
+  "printf 'export function noop(): string { return \"\"; }\n' >internal/util/noop.ts"
+edit "recheck after a use of Node's API" "$scratch/loop" \
+  "printf '\nexport const argumentCount: string = process.argv.length;\n' >>internal/util/identity.ts"
+edit "recheck after pinning a module in qv.json" "$scratch/loop" \
+  "printf '{\"dependencies\": {\"pinned\": {\"url\": \"https://x/p.mjs\", \"sha256\": \"%064d\"}}}' 0 >qv.json &&
+   mkdir -p .qv/modules && printf 'export const pinned = 1;\n' >.qv/modules/\$(printf '%064d' 0).mjs &&
+   printf 'import { pinned } from \"pinned\";\nexport const p: string = pinned;\n' >pins.ts"
+edit "recheck after a changed tsconfig.json" "$scratch/loop" "sed -i 's/\"strict\": true/\"strict\": false/' tsconfig.json"
+edit "recheck after mending errors" "$scratch/loop" \
+  "sed -i '/misspelt\\|argumentCount\\|const late/d' internal/operators/filter.ts internal/util/identity.ts internal/operators/map.ts"
 
 echo "$failures difference(s)"
 [ "$failures" = 0 ]

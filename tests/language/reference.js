@@ -20,6 +20,21 @@ const serviceScript = fs.readFileSync(path.join(root, "native", "language", "qv-
   .replace(/JSDocParsingMode\.\w+/g, "JSDocParsingMode.ParseAll");
 const declarations = fs.readFileSync(path.join(root, "native", "starter", "qv.d.ts"), "utf8");
 const libraryDir = "/__qv_typescript__";
+// qv's library also carries Node's declarations (the pinned @types/node and the
+// undici-types it imports, without the copies for older compilers) and the
+// runtime declarations without the globals that Node's declarations give too.
+const nodePackages = ["node_modules/@types/node/", "node_modules/undici-types/"];
+const besideNode = declarations.slice(0, declarations.indexOf("// The globals below are Node's too"));
+// The library file or directory on disk that an entry stands for, if any.
+function libraryFile(entry) {
+  if (/^lib(\..*)?\.d\.ts$/.test(entry)) return path.join(typescriptLib, entry);
+  const inPackage = nodePackages.find((dir) => (entry + "/").startsWith(dir));
+  if (inPackage && !/^ts[0-9.]+(\/|$)/.test((entry + "/").slice(inPackage.length))) {
+    return path.join(root, entry);
+  }
+  return undefined;
+}
+const libraryDirectories = new Set(["node_modules", "node_modules/@types"]);
 
 const sourceExtensions = [".js", ".ts", ".cjs", ".cts", ".jsx", ".mjs", ".mts", ".tsx"];
 const skipped = (name) => name.startsWith(".") ||
@@ -62,8 +77,9 @@ const host = {
   read(p) {
     const entry = libraryEntry(p);
     if (entry === "qv.d.ts") return declarations;
-    const file = entry === undefined ? p : path.join(typescriptLib, entry);
-    if (entry !== undefined && !/^lib(\..*)?\.d\.ts$/.test(entry)) return undefined;
+    if (entry === "qv-beside-node.d.ts") return besideNode;
+    const file = entry === undefined ? p : libraryFile(entry);
+    if (file === undefined || (entry !== undefined && !file.endsWith(".d.ts"))) return undefined;
     try {
       return fs.readFileSync(file, "utf8");
     } catch (e) {
@@ -74,7 +90,12 @@ const host = {
   kind(p) {
     if (p === libraryDir) return 2;
     const entry = libraryEntry(p);
-    if (entry !== undefined) return host.read(p) === undefined ? 0 : 1;
+    if (entry !== undefined) {
+      if (libraryDirectories.has(entry)) return 2;
+      const file = libraryFile(entry);
+      if (file !== undefined && fs.existsSync(file) && fs.statSync(file).isDirectory()) return 2;
+      return host.read(p) === undefined ? 0 : 1;
+    }
     try {
       const status = fs.statSync(p);
       return status.isDirectory() ? 2 : status.isFile() ? 1 : 0;
