@@ -12,7 +12,8 @@
 #
 # Usage: bench/language.sh [runs]
 # Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
-# directory, e.g. to keep the npm installation between runs).
+# directory, e.g. to keep the npm installation between runs), BENCH_GROUPS
+# (the groups to run, separated by spaces; default all).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +32,7 @@ export XDG_CACHE_HOME="$scratch/cache" DENO_DIR="$scratch/deno-cache" NO_COLOR=1
 
 # The two projects. Both carry a tsconfig.json with qv's default options, so
 # that every checker sees the same settings; qv reads it as well.
-rm -rf "$scratch/starter" "$scratch/rxjs"
+rm -rf "$scratch/starter" "$scratch/rxjs" "$scratch/rxjs-loop"
 (cd "$scratch" && "$qv" init starter >/dev/null)
 mkdir -p "$scratch/rxjs"
 cp -r "$scratch/tools/node_modules/rxjs/src" "$scratch/rxjs/src"
@@ -92,17 +93,25 @@ group_prepare[check-rxjs]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
 # The edit loop on rxjs: a rerun with nothing changed, and a rerun after one
 # source file changed inside a function (a new statement every run), beside
 # tsc's full check and tsc --incremental, which keeps its state in its own file.
-measure check-rxjs-unchanged rxjs qv "'$qv' check"
-measure check-rxjs-unchanged rxjs tsc "node '$tsc' --noEmit -p ."
-measure check-rxjs-edited rxjs qv "'$qv' check"
-measure check-rxjs-edited rxjs tsc "node '$tsc' --noEmit -p ."
-measure check-rxjs-edited rxjs tsc-incremental \
+# These rows give the checkers the DOM's names, which rxjs uses: it then checks
+# clean, as a project in an edit loop mostly does. (Without them it has dozens
+# of names that do not resolve, past the checker's ten spelling suggestions,
+# and qv rechecks in full.)
+mkdir -p "$scratch/rxjs-loop"
+cp -r "$scratch/rxjs/src" "$scratch/rxjs-loop/src"
+sed 's/"lib": \["ES2022"\]/"lib": ["ES2022", "DOM"]/' "$scratch/rxjs/tsconfig.json" >"$scratch/rxjs-loop/tsconfig.json"
+measure check-rxjs-unchanged rxjs-loop qv "'$qv' check"
+measure check-rxjs-unchanged rxjs-loop tsc "node '$tsc' --noEmit -p ."
+measure check-rxjs-edited rxjs-loop qv "'$qv' check"
+measure check-rxjs-edited rxjs-loop tsc "node '$tsc' --noEmit -p ."
+measure check-rxjs-edited rxjs-loop tsc-incremental \
   "node '$tsc' --noEmit -p . --incremental --tsBuildInfoFile '$scratch/rxjs.tsbuildinfo'"
-edited="$scratch/rxjs/src/internal/operators/map.ts"
+edited="$scratch/rxjs-loop/src/internal/operators/map.ts"
 group_prepare[check-rxjs-edited]="sed -i '/^void [0-9]*;\$/d' '$edited' && echo \"void 1\$(date +%N);\" >>'$edited'"
 
 groups=(check-starter check-rxjs check-rxjs-unchanged check-rxjs-edited fmt-starter fmt-rxjs
   check-nested fmt-large)
+[ -z "${BENCH_GROUPS:-}" ] || read -ra groups <<<"$BENCH_GROUPS"
 for group in "${groups[@]}"; do
   mapfile -t names < <(printf '%s' "${group_names[$group]}")
   mapfile -t commands < <(printf '%s' "${group_commands[$group]}")

@@ -1,8 +1,14 @@
 #include "language/check_cache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "base/embedded.h"
@@ -21,6 +27,28 @@ namespace {
 constexpr std::string_view kEntryFormat = "qv check 1";
 // An entry larger than this is no entry of this cache.
 constexpr size_t kMaxEntryBytes = size_t{512} << 20;
+// An entry that no check has used for this long is removed when another is stored.
+constexpr int64_t kUnusedEntrySeconds = int64_t{30} * 24 * 60 * 60;
+constexpr std::string_view kEntrySuffix = ".check";
+
+// Removes the entries in directory that no check has used (their modification
+// time is renewed on every use) for kUnusedEntrySeconds. Removing an entry
+// only makes a miss; failures are ignored.
+void removeUnusedEntries(const std::string& directory) {
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);
+  if (!stream) return;
+  int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - kUnusedEntrySeconds;
+  while (dirent* entry = ::readdir(stream.get())) {
+    std::string_view name = entry->d_name;
+    if (!name.ends_with(kEntrySuffix)) continue;
+    struct stat status;
+    if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISREG(status.st_mode) && status.st_mtime < cutoff) {
+      ::unlinkat(::dirfd(stream.get()), entry->d_name, 0);
+    }
+  }
+}
 
 std::string checksum(std::string_view text) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -104,7 +132,8 @@ CheckCache CheckCache::at(std::string directory, const LanguageRequest& request)
   std::string key = keyText(request);
   Result<std::string> digest = sha256Hex(key);
   if (!digest) return CheckCache("", "");
-  return CheckCache(joinPath(directory, digest->substr(0, 32) + ".check"), std::move(key));
+  return CheckCache(joinPath(directory, digest->substr(0, 32) + std::string(kEntrySuffix)),
+                    std::move(key));
 }
 
 CheckCache CheckCache::open(const LanguageRequest& request) {
@@ -117,12 +146,16 @@ std::optional<CheckEntry> CheckCache::lookup() const {
   if (entryPath_.empty()) return std::nullopt;
   Result<std::string> text = readRegularFile(entryPath_, kMaxEntryBytes);
   if (!text || text->size() > kMaxEntryBytes) return std::nullopt;
-  return decodeEntry(*text, key_);
+  std::optional<CheckEntry> entry = decodeEntry(*text, key_);
+  // The entry counts as used now.
+  if (entry) ::utimensat(AT_FDCWD, entryPath_.c_str(), nullptr, 0);
+  return entry;
 }
 
 void CheckCache::store(const HostFacts& facts, const LanguageResult& result) const {
   if (entryPath_.empty() || platform::makeDirAll(parentDir(entryPath_))) return;
   publishFile(entryPath_, entryText(key_, facts, result), ".check-");
+  removeUnusedEntries(parentDir(entryPath_));
 }
 
 Result<LanguageResult> checkWithCache(LanguageRequest request, EngineTeardown teardown) {

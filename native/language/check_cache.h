@@ -5,7 +5,8 @@
 // rerun whose facts all still hold answers from the entry without starting
 // the compiler; after an edit the build information lets the compiler check
 // again only what the edit touched. A cache that cannot be read or written
-// changes no result: the check simply runs in full.
+// changes no result: the check simply runs in full. An entry that no check
+// has used for 30 days is removed when another is stored.
 #pragma once
 
 #include <optional>

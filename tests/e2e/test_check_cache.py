@@ -189,6 +189,28 @@ def test_a_damaged_entry_is_a_miss(tmp_path, monkeypatch, damage):
     assert outcome(run_qv("check", cwd=project)) == outcome(first)
 
 
+def test_entries_unused_for_30_days_are_removed_when_one_is_stored(tmp_path, monkeypatch):
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
+    checks = tmp_path / "cache" / "qv-runtime" / "checks"
+    checks.mkdir(parents=True)
+    day = 24 * 60 * 60
+    ages = {"old.check": 31 * day, "recent.check": 29 * day, "other-old.txt": 31 * day}
+    for name, age in ages.items():
+        (checks / name).write_text("not an entry")
+        os.utime(checks / name, (os.path.getmtime(checks / name) - age,) * 2)
+    project = tmp_path / "project"
+    write(project, PROJECT)
+    first = run_qv("check", cwd=project)
+    assert first.returncode == 0
+    [entry] = [e for e in entries(str(tmp_path / "cache")) if not e.endswith("recent.check")]
+    assert sorted(os.listdir(checks)) == sorted([os.path.basename(entry), "other-old.txt",
+                                                 "recent.check"])
+    # A hit renews the entry's time.
+    os.utime(entry, (os.path.getmtime(entry) - 31 * day,) * 2)
+    assert outcome(run_qv("check", cwd=project)) == outcome(first)
+    assert os.path.getmtime(entry) > os.path.getmtime(checks / "recent.check") + day
+
+
 def test_fmt_check_skips_only_files_whose_content_was_found_formatted(tmp_path, monkeypatch):
     cache = tmp_path / "cache"
     monkeypatch.setenv("XDG_CACHE_HOME", str(cache))
