@@ -3,7 +3,7 @@
 //
 // Paths are absolute or relative to the root given to the constructor, which
 // exists from the start. Symbolic links lead where the system's would. Every
-// call through Disk is logged as one line ("rename staging/x inst/x": paths
+// call through Disk but nowNs is logged as one line ("rename staging/x inst/x": paths
 // below the root relative to it, the directory makeTempDir made written as
 // "<temp>"), and a call whose line is among `faults` fails with EACCES. The
 // clock moves only when the tree changes (a millisecond per change, stamped on
@@ -55,29 +55,29 @@ class FakeDisk final : public Disk {
       return;
     }
     removeTree(file);
-    add(file, newNode(Kind::file, std::string(text), 0644));
+    put(file, newNode(Kind::file, std::string(text), 0644));
   }
   void makeDirs(const std::string& path) {
     std::string at = absolute(path);
     if (at == "/" || exists(at)) return;
     makeDirs(parentDir(at));
-    add(physical(at, false), newNode(Kind::directory, "", 0755));
+    put(physical(at, false), newNode(Kind::directory, "", 0755));
   }
   void makeLink(const std::string& path, const std::string& target) {
     makeDirs(parentDir(absolute(path)));
-    add(physical(path, false), newNode(Kind::link, target, 0777));
+    put(physical(path, false), newNode(Kind::link, target, 0777));
   }
   // Something that is neither a file, a directory nor a link (a named pipe).
   void makeSpecial(const std::string& path) {
-    add(physical(path, false), newNode(Kind::special, "", 0644));
+    put(physical(path, false), newNode(Kind::special, "", 0644));
   }
   void remove(const std::string& path) { removeTree(physical(path, false)); }
   void advance(int64_t ns) { now_ += ns; }
 
-  bool exists(const std::string& path) const { return nodes_.count(physical(path, false)) != 0; }
+  bool exists(const std::string& path) const { return locate(path, false).node != nullptr; }
   unsigned mode(const std::string& path) const {
-    auto found = nodes_.find(physical(path, true));
-    return found == nodes_.end() ? 0 : found->second.mode;
+    const Node* node = locate(path, true).node;
+    return node ? node->mode : 0;
   }
 
   void add(const std::string& dir, const Tree& tree) {
@@ -172,7 +172,7 @@ class FakeDisk final : public Disk {
     if (at.node && at.node->kind == Kind::directory)
       return systemError("rename", temp + " " + target, EISDIR);
     removeTree(at.path);
-    add(at.path, newNode(Kind::file, std::string(data), 0644));
+    put(at.path, newNode(Kind::file, std::string(data), 0644));
     return std::nullopt;
   }
   MaybeError makeDir(const std::string& path, unsigned mode) override {
@@ -181,7 +181,7 @@ class FakeDisk final : public Disk {
     Located at = locate(path, false);
     if (at.node) at.sysErrno = EEXIST;
     if (at.sysErrno) return systemError("mkdir", path, at.sysErrno);
-    add(at.path, newNode(Kind::directory, "", mode));
+    put(at.path, newNode(Kind::directory, "", mode));
     return std::nullopt;
   }
   MaybeError makeDirAll(const std::string& path, unsigned mode) override {
@@ -196,7 +196,7 @@ class FakeDisk final : public Disk {
     if (!at.sysErrno && at.node->kind != Kind::directory) at.sysErrno = ENOTDIR;
     if (at.sysErrno) return systemError("mkdir", pattern, at.sysErrno);
     std::string made = joinPath(dir, std::string(prefix) + std::to_string(100000 + ++inodes_));
-    add(joinPath(at.path, baseName(made)), newNode(Kind::directory, "", 0700));
+    put(joinPath(at.path, baseName(made)), newNode(Kind::directory, "", 0700));
     tempDir = made;
     return made;
   }
@@ -206,6 +206,7 @@ class FakeDisk final : public Disk {
     Located target = locate(to, false);
     int sysErrno = source.sysErrno ? source.sysErrno : target.sysErrno;
     if (!sysErrno && target.node) sysErrno = replacementErrno(*source.node, target);
+    if (!sysErrno && target.path.starts_with(source.path + "/")) sysErrno = EINVAL;
     if (sysErrno) return systemError("rename", from + " " + to, sysErrno);
     if (source.path == target.path) return std::nullopt;
     removeTree(target.path);
@@ -344,14 +345,14 @@ class FakeDisk final : public Disk {
       at = locate(path, true);
     }
     if (at.sysErrno) return systemError("mkdir", path, at.sysErrno);
-    add(at.path, newNode(Kind::directory, "", mode));
+    put(at.path, newNode(Kind::directory, "", mode));
     return std::nullopt;
   }
 
   Node newNode(Kind kind, std::string data, unsigned mode) {
     return {kind, std::move(data), mode, ++inodes_};
   }
-  void add(const std::string& path, Node node) {
+  void put(const std::string& path, Node node) {
     nodes_[path] = std::move(node);
     changed(path);
   }

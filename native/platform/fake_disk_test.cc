@@ -88,6 +88,7 @@ std::vector<std::string> exercise(Disk& disk, const std::string& root) {
   answers.push_back(shown(disk.rename(at("dir"), at("dangling"))));
   answers.push_back(shown(disk.rename(at("missing"), at("x"))));
   answers.push_back(shown(disk.rename(at("deep"), at("dir"))));
+  answers.push_back(shown(disk.rename(at("deep"), at("deep/er/inside"))));
   answers.push_back(shown(disk.rename(at("dir"), at("empty"))));
   answers.push_back(shown(disk.rename(at("link-to-file"), at("deep/er/file"))));
   // The temporary file's name is random on the system's disk.
