@@ -168,6 +168,24 @@ JSClassID newOwnedClassId(JSRuntime* rt) {
   return ++last;
 }
 
+std::vector<std::string> stringList(JSContext* ctx, JSValueConst array) {
+  std::vector<std::string> items;
+  int64_t length = 0;
+  if (JS_GetLength(ctx, array, &length)) return items;
+  for (int64_t i = 0; i < length; ++i) {
+    JsValue item(ctx, JS_GetPropertyInt64(ctx, array, i));
+    items.push_back(toStdString(ctx, item.get()));
+  }
+  return items;
+}
+
+std::vector<char*> nullTerminated(std::vector<std::string>& items) {
+  std::vector<char*> result;
+  for (std::string& item : items) result.push_back(item.data());
+  result.push_back(nullptr);
+  return result;
+}
+
 JSValue newUint8Array(JSContext* ctx, std::string_view bytes) {
   return JS_NewUint8ArrayCopy(ctx, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -35,6 +36,7 @@ void bindFs(JSContext* ctx, JSValueConst natives);
 void bindCrypto(JSContext* ctx, JSValueConst natives);
 void bindZlib(JSContext* ctx, JSValueConst natives);
 void bindChildProcess(JSContext* ctx, JSValueConst natives);
+void bindChildProcessStreams(JSContext* ctx, JSValueConst natives);
 
 // Throws Node's error for a failed system call: "ENOENT: no such file or
 // directory, open 'path'" with errno (negative), code, syscall and, when
@@ -49,6 +51,13 @@ std::optional<std::span<uint8_t>> viewBytes(JSContext* ctx, JSValueConst value);
 // The integer value of value clamped to [min, max]; false with the
 // exception pending when the conversion throws.
 bool toClampedInt(JSContext* ctx, int64_t& out, JSValueConst value, int64_t min, int64_t max);
+
+// The string conversions of the elements of an array (a pending exception
+// when one throws).
+std::vector<std::string> stringList(JSContext* ctx, JSValueConst array);
+
+// Pointers to the texts of items followed by a null pointer: an argv or envp.
+std::vector<char*> nullTerminated(std::vector<std::string>& items);
 
 // A new Uint8Array holding a copy of bytes.
 JSValue newUint8Array(JSContext* ctx, std::string_view bytes);

@@ -26,7 +26,37 @@ exec("echo out; echo err 1>&2; exit 1", (error, stdout, stderr) => {
     const cat = spawn("cat");
     let text = "";
     cat.stdout.on("data", (chunk) => (text += chunk));
-    cat.on("close", (code) => print("cat:", code, text));
+    cat.on("close", (code) => {
+      print("cat:", code, text);
+      streaming();
+    });
     cat.stdin.end("piped through cat");
   });
 });
+// A conversation: the child answers each line only after the parent saw the
+// previous answer, which works only while output streams as it comes.
+function streaming() {
+  const events = [];
+  const child = spawn("sh", ["-c", 'echo ready; read a; echo "got $a"; read b; echo "got $b" >&2; exit 7']);
+  child.on("spawn", () => events.push(`spawn ${typeof child.pid}`));
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (text) => {
+    events.push(`out ${JSON.stringify(text)}`);
+    child.stdin.write(text === "ready\n" ? "first\n" : "second\n");
+  });
+  child.stderr.on("data", (chunk) => events.push(`err ${JSON.stringify(String(chunk))}`));
+  child.on("exit", (code, signal) => events.push(`exit ${code} ${signal} ${child.exitCode}`));
+  child.on("close", (code, signal) => {
+    print(...events, `close ${code} ${signal}`);
+    const sleeper = spawn("sleep", ["30"]);
+    sleeper.on("exit", (code, signal) => {
+      print("killed:", code, signal, sleeper.killed, sleeper.signalCode, sleeper.kill());
+      const ignored = spawn("sh", ["-c", "echo hidden; exit 0"], { stdio: ["ignore", "ignore", "pipe"], cwd: "/" });
+      ignored.on("close", (code) => {
+        print("ignored:", code, ignored.stdout, ignored.stdin);
+        exec("echo $PWD; exit 5", { cwd: "/tmp" }, (error, stdout) => print("exec code:", error.code, error.killed, stdout.trim()));
+      });
+    });
+    sleeper.on("spawn", () => print("kill sent:", sleeper.kill("SIGKILL")));
+  });
+}
