@@ -94,6 +94,7 @@ JSValue nodeNatives(JSContext* ctx, JSValueConst, JSValueConst*) {
   JSValue natives = JS_NewObject(ctx);
   if (JS_IsException(natives)) return natives;
   bindProcess(ctx, natives);
+  bindProcessHooks(ctx, natives);
   bindBuffer(ctx, natives);
   bindFs(ctx, natives);
   bindCrypto(ctx, natives);

@@ -31,6 +31,7 @@ int requestedExitStatus();
 
 // The parts of the natives object, one per area.
 void bindProcess(JSContext* ctx, JSValueConst natives);
+void bindProcessHooks(JSContext* ctx, JSValueConst natives);
 void bindBuffer(JSContext* ctx, JSValueConst natives);
 void bindFs(JSContext* ctx, JSValueConst natives);
 void bindCrypto(JSContext* ctx, JSValueConst natives);

@@ -17,6 +17,33 @@ try {
   print("execSync failed:", error.status, error.message.trim());
 }
 print(spawnSync("pwd", { cwd: "/tmp" }).stdout.toString().trim());
+// The order of ticks, jobs and timers that a module's top level queues.
+const order = [];
+setTimeout(() => {
+  order.push("timeout");
+  Promise.resolve().then(() => order.push("timeout job"));
+  process.nextTick(() => order.push("timeout tick"));
+});
+Promise.resolve().then(() => {
+  order.push("job");
+  process.nextTick(() => order.push("job tick"));
+  Promise.resolve().then(() => order.push("job job"));
+});
+queueMicrotask(() => order.push("microtask"));
+process.nextTick(() => {
+  order.push("tick");
+  Promise.resolve().then(() => order.push("tick job"));
+  process.nextTick(() => order.push("tick tick"));
+});
+order.push("sync");
+// The end: beforeExit may add work once; exit comes last, with the code.
+let rounds = 0;
+process.on("beforeExit", (code) => {
+  if (rounds === 0) print(...order);
+  print("beforeExit", code, rounds);
+  if (rounds++ === 0) setTimeout(() => print("work after beforeExit"), 1);
+});
+process.on("exit", (code) => print("exit", code, process.exitCode));
 // The asynchronous forms one after another, so that the order is fixed.
 exec("echo out; echo err 1>&2; exit 1", (error, stdout, stderr) => {
   print("exec:", error.code, JSON.stringify(stdout), JSON.stringify(stderr));
