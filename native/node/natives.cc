@@ -97,8 +97,10 @@ JSValue nodeNatives(JSContext* ctx, JSValueConst, JSValueConst*) {
   bindProcessHooks(ctx, natives);
   bindBuffer(ctx, natives);
   bindFs(ctx, natives);
+  bindFsWatch(ctx, natives);
   bindCrypto(ctx, natives);
   bindZlib(ctx, natives);
+  bindBrotli(ctx, natives);
   bindChildProcess(ctx, natives);
   return natives;
 }
@@ -135,6 +137,14 @@ JSValue throwSystemError(JSContext* ctx, int error, const char* syscall, const s
   if (dest)
     JS_SetPropertyStr(ctx, target, "dest", JS_NewStringLen(ctx, dest->data(), dest->size()));
   return JS_Throw(ctx, object.release());
+}
+
+JSValue throwCodedError(JSContext* ctx, const char* message, int errorNumber, const char* code) {
+  JsValue error(ctx, JS_NewError(ctx));
+  JS_SetPropertyStr(ctx, error.get(), "message", JS_NewString(ctx, message));
+  JS_SetPropertyStr(ctx, error.get(), "errno", JS_NewInt32(ctx, errorNumber));
+  JS_SetPropertyStr(ctx, error.get(), "code", JS_NewString(ctx, code));
+  return JS_Throw(ctx, error.release());
 }
 
 std::optional<std::span<uint8_t>> viewBytes(JSContext* ctx, JSValueConst value) {

@@ -34,8 +34,10 @@ void bindProcess(JSContext* ctx, JSValueConst natives);
 void bindProcessHooks(JSContext* ctx, JSValueConst natives);
 void bindBuffer(JSContext* ctx, JSValueConst natives);
 void bindFs(JSContext* ctx, JSValueConst natives);
+void bindFsWatch(JSContext* ctx, JSValueConst natives);
 void bindCrypto(JSContext* ctx, JSValueConst natives);
 void bindZlib(JSContext* ctx, JSValueConst natives);
+void bindBrotli(JSContext* ctx, JSValueConst natives);
 void bindChildProcess(JSContext* ctx, JSValueConst natives);
 void bindChildProcessStreams(JSContext* ctx, JSValueConst natives);
 
@@ -44,6 +46,10 @@ void bindChildProcessStreams(JSContext* ctx, JSValueConst natives);
 // given, path and dest. Returns JS_EXCEPTION.
 JSValue throwSystemError(JSContext* ctx, int error, const char* syscall,
                          const std::string* path = nullptr, const std::string* dest = nullptr);
+
+// Throws an Error with message, errno and code (a compression library's failure).
+// Returns JS_EXCEPTION.
+JSValue throwCodedError(JSContext* ctx, const char* message, int errorNumber, const char* code);
 
 // The bytes of an ArrayBuffer view (a Buffer, any typed array, a DataView),
 // or nothing with a TypeError pending.
