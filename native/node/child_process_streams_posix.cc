@@ -39,6 +39,9 @@ namespace {
 // What the watching thread tells the script, as onEvent(kind, ...).
 enum EventKind { kStdout = 1, kStderr = 2, kExit = 3 };
 
+// How often the exit of a child without a pidfd is looked for.
+constexpr int kExitPollMs = 20;
+
 // One running child, its pipes (our ends, -1 where not piped) and its watcher.
 class Child {
  public:
@@ -98,7 +101,7 @@ class Child {
       }
       reaped_ = true;
     }
-    onEvent_.reset();
+    onEvent_ = JsValue();  // forgets the context as well: later calls touch nothing
   }
 
  private:
@@ -197,9 +200,11 @@ class Child {
       if (writing) fds[count++] = {stdin_, POLLOUT, 0};
       if (stdout_ >= 0) fds[count++] = {stdout_, POLLIN, 0};
       if (stderr_ >= 0) fds[count++] = {stderr_, POLLIN, 0};
-      if (!exited) fds[count++] = {pidFd_.get(), POLLIN, 0};
-      if (::poll(fds.data(), count, -1) < 0) continue;
-      bool open = true;
+      // Without a pidfd (a system or a checker that lacks it), the exit is polled for.
+      bool pollExit = !exited && pidFd_.get() < 0;
+      if (!exited && !pollExit) fds[count++] = {pidFd_.get(), POLLIN, 0};
+      if (::poll(fds.data(), count, pollExit ? kExitPollMs : -1) < 0) continue;
+      bool open = !pollExit || reap();
       for (nfds_t i = 0; i < count && open; ++i) {
         if (!fds[i].revents) continue;
         int fd = fds[i].fd;
@@ -345,7 +350,7 @@ JSValue spawnChild(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     return fail(pid.error().sysErrno() ? pid.error().sysErrno() : EINVAL);
   }
   int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
-  if (pidFd < 0) {
+  if (pidFd < 0 && errno != ENOSYS) {
     int error = errno;
     ends.closeOurs();
     ::kill(*pid, SIGKILL);

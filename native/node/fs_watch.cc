@@ -38,7 +38,7 @@ class FsWatches : public Activity {
       [[maybe_unused]] ssize_t n = ::write(stop_.get(), &one, sizeof one);
       thread_.join();
     }
-    onEvents_.reset();
+    onEvents_ = JsValue();  // forgets the context as well: later calls touch nothing
   }
 
   platform::PathWatch& watch() { return *watch_; }

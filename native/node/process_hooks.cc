@@ -23,10 +23,12 @@ class ProcessHooks : public Activity, public LoopHooks {
         exit_(ctx, JS_DupValue(ctx, exit)) {}
 
   bool busy() const override { return false; }
+  // Empty values forget the context too, so that the second call, after the
+  // context has gone, touches nothing.
   void shutdown() override {
-    runTicks_.reset();
-    beforeExit_.reset();
-    exit_.reset();
+    runTicks_ = JsValue();
+    beforeExit_ = JsValue();
+    exit_ = JsValue();
   }
 
   bool afterCallback(JSContext* ctx) override { return call(ctx, runTicks_); }
