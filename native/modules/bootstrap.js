@@ -6,19 +6,15 @@
   const bindings = globalThis.__qvBindings;
   delete globalThis.__qvBindings;
 
-  // Listener id → request handler of QV.listen; of QV.serve, → {handler,
-  // hostname, port}.
+  // Listener id → request handler, of QV.listen and of QV.serve.
   const routes = new Map();
   const webRoutes = new Map();
-  // Request id of QV.serve → the AbortController of its signal, until the
-  // reply is handed over or its stream has ended.
-  const webRequests = new Map();
-  // Request id → {reader, drained}: a reply whose body streams, and the
-  // resolver of its wait for the connection to take what was pushed.
-  const replyStreams = new Map();
   // The Response global's class once the fetch group is loaded: before, no
   // handler can return a Response.
   let ResponseClass = null;
+  // The web side of serving (the "serve" group), made by the first QV.serve
+  // or the first Response of a QV.listen handler.
+  let web = null;
 
   const formatAsIs = (item) => {
     if (item instanceof Error) return String(item) + "\n" + (item.stack ?? "");
@@ -64,7 +60,7 @@
     }
     const server = bindings.listen(hostname, port, table === webRoutes);
     const id = server.id;
-    table.set(id, table === routes ? handler : { handler, hostname, port: server.port });
+    table.set(id, handler);
     return {
       port: server.port,
       close() {
@@ -75,6 +71,17 @@
 
   const listen = (hostname, port, handler) => open(hostname, port, handler, routes);
 
+  // A handler that failed gets a 500 reply and its error goes to stderr.
+  // Async, so that an error thrown here becomes a rejected promise.
+  const fail = async (id, error) => {
+    try {
+      console.error(error);
+    } finally {
+      bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
+    }
+  };
+  const webServing = () => (web ??= load("serve")(bindings, webRoutes, fail));
+
   // serve(handler) or serve({hostname, port}, handler): the handler takes a
   // web Request and returns a Response or a promise of one.
   const serve = (options, handler) => {
@@ -84,7 +91,9 @@
     }
     const hostname = options?.hostname === undefined ? "127.0.0.1" : options.hostname;
     const port = options?.port === undefined ? 3000 : options.port;
-    return open(hostname, port, handler, webRoutes);
+    const server = open(hostname, port, handler, webRoutes);
+    webServing();
+    return server;
   };
 
   // The web globals: the host defines each on first use, from the exports of
@@ -195,7 +204,6 @@
     },
     dispatch(server, id, request) {
       try {
-        if (webRoutes.has(server)) return this.dispatchWeb(server, id, request);
         const handler = routes.get(server);
         if (handler === undefined) {
           throw new TypeError(`no request handler: the server of this connection (listener ${server}) is closed`);
@@ -206,7 +214,7 @@
         if (!isResponse && bindings.replyAtOnce(id, handlerReply)) return;
         return this.settle(id, handlerReply);
       } catch (error) {
-        return this.fail(id, error);
+        return fail(id, error);
       }
     },
     // What the handler returned, once awaited: a web Response, or a plain
@@ -214,102 +222,24 @@
     async settle(id, handlerReply) {
       try {
         const result = await handlerReply;
-        if (ResponseClass !== null && result instanceof ResponseClass) return await this.sendResponse(id, result, false);
+        if (ResponseClass !== null && result instanceof ResponseClass) return await webServing().send(id, result, false);
         if (bindings.reply(id, result)) return;
         bindings.respond(id, JSON.stringify(result));
       } catch (error) {
-        this.fail(id, error);
+        fail(id, error);
       }
     },
-    // A request of QV.serve, received as {method, target, headers, body}.
-    async dispatchWeb(server, id, received) {
-      const route = webRoutes.get(server);
-      const { makeRequest, Response } = load("fetch");
-      const controller = new (load("events").AbortController)();
-      webRequests.set(id, controller);
-      try {
-        const { method, target, headers, body } = received;
-        let authority = `${route.hostname}:${route.port}`;
-        for (let i = 0; i < headers.length; i += 2) {
-          if (headers[i].toLowerCase() === "host") authority = headers[i + 1];
-        }
-        const { href } = new URL(target.startsWith("/") ? `http://${authority}${target}` : target);
-        const hasBody = body.length > 0 || headers.some((name, i) => i % 2 === 0 && /^(content-length|transfer-encoding)$/i.test(name));
-        const request = makeRequest({
-          url: href, method, headerLines: headers, bytes: hasBody && method !== "GET" && method !== "HEAD" ? body : null,
-          signal: controller.signal,
-        });
-        const response = await route.handler(request);
-        if (!(response instanceof Response)) throw new TypeError("Handler must return a Response");
-        await this.sendResponse(id, response, method === "HEAD");
-      } catch (error) {
-        webRequests.delete(id);
-        this.fail(id, error);
-      }
-    },
-    async sendResponse(id, response, head) {
-      const { status, headerLines, bytes, stream } = load("fetch").outgoingResponse(response);
-      if (stream === null || head) {
-        stream?.cancel();
-        webRequests.delete(id);
-        bindings.webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
-        return;
-      }
-      // The body goes out as the stream yields it, no faster than the
-      // connection takes it.
-      const reader = stream.getReader();
-      const entry = { reader, drained: null };
-      replyStreams.set(id, entry);
-      bindings.webReply(id, status, headerLines, null);
-      try {
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done || !replyStreams.has(id)) break;
-          if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
-          const state = bindings.streamPush(id, value);
-          if (state < 0) break;
-          if (state === 0) await new Promise((resolve) => (entry.drained = resolve));
-        }
-        replyStreams.delete(id);
-        webRequests.delete(id);
-        bindings.streamEnd(id, false);
-      } catch (error) {
-        replyStreams.delete(id);
-        bindings.streamEnd(id, true);
-        reader.cancel(error).catch(() => {});
-        console.error(error);
-      }
+    // A request of QV.serve: method, URL, whether it parsed, header lines, body.
+    dispatchWeb(server, id, method, url, parsed, headerLines, bytes) {
+      return web.dispatch(server, id, method, url, parsed, headerLines, bytes);
     },
     bodyDrained(id) {
-      const entry = replyStreams.get(id);
-      const resume = entry?.drained;
-      if (resume) {
-        entry.drained = null;
-        resume();
-      }
+      web?.bodyDrained(id);
     },
-    // The request is over (its reply written or its client gone): a handler
-    // still at work sees its signal abort, a streamed body is cancelled.
+    // The request is over (its reply written or its client gone).
     finished(id) {
-      const controller = webRequests.get(id);
-      webRequests.delete(id);
-      const entry = replyStreams.get(id);
-      replyStreams.delete(id);
-      const reason = new DOMException("The client has gone", "AbortError");
-      controller?.abort(reason);
-      if (entry !== undefined) {
-        entry.reader.cancel(reason).catch(() => {});
-        entry.drained?.();
-      }
+      web?.finished(id);
     },
-    // A handler that failed gets a 500 reply and its error goes to stderr.
-    // Async, so that an error thrown here becomes a rejected promise.
-    async fail(id, error) {
-      try {
-        console.error(error);
-      } finally {
-        bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
-      }
-    },
+    fail,
   };
 })();
