@@ -118,7 +118,11 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int64_t port = 0;
   if (JS_ToInt64(ctx, &port, argv[1])) return JS_EXCEPTION;
   bool web = JS_ToBool(ctx, argv[2]);
-  if (!serving.server_) serving.server_ = std::make_unique<HttpServer>(serving);
+  if (!serving.server_) {  // the first listen: a session that never serves makes none of these
+    serving.server_ = std::make_unique<HttpServer>(serving);
+    serving.plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
+    serving.requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
+  }
   auto opened = serving.server_->open(hostname, port);
   if (!opened) return throwError(ctx, opened.error());
   std::unique_ptr<HttpListener> listener = std::move(*opened);
@@ -254,9 +258,7 @@ JSValue hostStreamEnd(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 
 MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings) {
   JSContext* ctx = record.ctx;
-  ServeActivity& serving = record.add(std::make_unique<ServeActivity>(record));
-  serving.plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
-  serving.requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
+  record.add(std::make_unique<ServeActivity>(record));
   bind(ctx, bindings, "listen", 3, hostListen);
   bind(ctx, bindings, "webReply", 4, hostWebReply);
   bind(ctx, bindings, "streamPush", 2, hostStreamPush);

@@ -78,9 +78,10 @@ class ServeActivity : public Activity, public ServeSession {
   // their end is told to the script. Engine thread only.
   std::set<int64_t> webRequests_;
   std::map<int64_t, std::shared_ptr<BodyPipe>> replyStreams_;  // engine thread only
-  std::unique_ptr<HttpServer> server_;                         // made by the first listen
-  std::unique_ptr<PlainReplyReader> plainReplies_;             // from installation until shutdown
-  std::unique_ptr<RequestObjectMaker> requestObjects_;         // from installation until shutdown
+  // Made by the first listen; the readers last until shutdown.
+  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<PlainReplyReader> plainReplies_;
+  std::unique_ptr<RequestObjectMaker> requestObjects_;
 };
 
 // The session's set-up hook of the HTTP area: registers the activity and

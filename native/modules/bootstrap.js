@@ -80,7 +80,16 @@
       bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
     }
   };
-  const webServing = () => (web ??= load("serve")(bindings, webRoutes, fail));
+  // Made, it takes over the bridge's calls for web requests.
+  const webServing = () => {
+    if (web === null) {
+      web = load("serve")(bindings, webRoutes, fail);
+      bridge.dispatchWeb = web.dispatch;
+      bridge.bodyDrained = web.bodyDrained;
+      bridge.finished = web.finished;
+    }
+    return web;
+  };
 
   // serve(handler) or serve({hostname, port}, handler): the handler takes a
   // web Request and returns a Response or a promise of one.
@@ -112,71 +121,22 @@
   };
   bindings.defineLazyGlobals(load);
 
-  // The Node built-ins: each is made from its embedded script on first
-  // require, through the hidden function that bundles call; process, Buffer
-  // and the other Node globals are made on first use.
-  const nodeModules = new Map();
-  // Built-ins that are a member of another: name → [module, member].
-  const nodeMembers = {
-    sys: ["util"],
-    "assert/strict": ["assert", "strict"],
-    "fs/promises": ["fs", "promises"],
-    "path/posix": ["path", "posix"],
-    "path/win32": ["path", "win32"],
-    "readline/promises": ["readline", "promises"],
-    "stream/promises": ["stream", "promises"],
-    "timers/promises": ["timers", "promises"],
-    "util/types": ["util", "types"],
-    _stream_duplex: ["stream", "Duplex"],
-    _stream_passthrough: ["stream", "PassThrough"],
-    _stream_readable: ["stream", "Readable"],
-    _stream_transform: ["stream", "Transform"],
-    _stream_writable: ["stream", "Writable"],
-  };
-  let nodeNatives;
+  // The Node built-ins, made on first require through the hidden function
+  // that bundles call; process, Buffer and the other Node globals are made
+  // on first use. The loader itself is made by the first of these.
+  let nodeLoader = null;
   const webNatives = () => (natives ??= bindings.webNatives());
-  const requireNode = (name) => {
-    if (name.startsWith("node:")) name = name.slice(5);
-    const member = nodeMembers[name];
-    if (member !== undefined) {
-      const exports = requireNode(member[0]);
-      return member.length === 1 ? exports : exports[member[1]];
-    }
-    let exports = nodeModules.get(name);
-    if (exports === undefined) {
-      nodeNatives ??= bindings.nodeNatives();
-      exports = bindings.loadNode(name.replace("/", "_"))(nodeNatives, requireNode, webNatives);
-      nodeModules.set(name, exports);
-    }
-    return exports;
-  };
+  const requireNode = (name) => (nodeLoader ??= bindings.loadGlobal("node_require")(bindings, webNatives))(name);
   Object.defineProperty(globalThis, Symbol.for("qv.node"), { value: requireNode });
   bindings.defineLazyNodeGlobals((group) => (group === "process" ? { process: requireNode("process") } : group === "global" ? { global: globalThis } : requireNode(group)));
 
   // The scripts of the test API ("testing/suite", "testing/expect", ...),
-  // through which the module "qv:test" loads them.
+  // through which the module "qv:test" loads them; in a test run they are
+  // global as well.
   const loadTesting = (name) => load("testing/" + name);
   loadTesting.loaded = (name) => groups.has("testing/" + name);
   Object.defineProperty(globalThis, Symbol.for("qv.testing"), { value: loadTesting });
-  // In a test run, the test API is global as well, made on first use.
-  if (bindings.testRun) {
-    const testGlobals = {
-      suite: ["describe", "it", "test", "beforeAll", "afterAll", "beforeEach", "afterEach"],
-      expect: ["expect"],
-      mocks: ["jest", "vi"],
-    };
-    for (const [script, names] of Object.entries(testGlobals)) {
-      for (const name of names) {
-        const define = (value) =>
-          Object.defineProperty(globalThis, name, { value, writable: true, configurable: true });
-        Object.defineProperty(globalThis, name, {
-          configurable: true,
-          get: () => (define(loadTesting(script)[name]), globalThis[name]),
-          set: define,
-        });
-      }
-    }
-  }
+  if (bindings.testRun) bindings.loadGlobal("testing/globals")(loadTesting);
 
   // serve is not enumerable: the specified members stay the object's keys.
   globalThis.QV = Object.freeze(
@@ -193,7 +153,7 @@
     ),
   );
 
-  return {
+  const bridge = {
     // The response (its headers) or network error of the fetch global's request id.
     fetchSettled(id, response) {
       load("fetch").settle(id, response);
@@ -229,17 +189,14 @@
         fail(id, error);
       }
     },
-    // A request of QV.serve: method, URL, whether it parsed, header lines, body.
-    dispatchWeb(server, id, method, url, parsed, headerLines, bytes) {
-      return web.dispatch(server, id, method, url, parsed, headerLines, bytes);
-    },
-    bodyDrained(id) {
-      web?.bodyDrained(id);
-    },
-    // The request is over (its reply written or its client gone).
-    finished(id) {
-      web?.finished(id);
-    },
+    // Until the web side is made, no request of QV.serve and no streamed
+    // reply exists: dispatchWeb(server, id, method, url, whether it parsed,
+    // header lines, body), bodyDrained(id) and finished(id) (the request is
+    // over: its reply written or its client gone) are its.
+    dispatchWeb: null,
+    bodyDrained() {},
+    finished() {},
     fail,
   };
+  return bridge;
 })();
