@@ -162,6 +162,10 @@
     fetchBody(id, bytes, paused, end, error) {
       load("fetch").receiveBody(id, bytes, paused, end, error);
     },
+    // The transfer of fetch request id took what its body stream gave, or wants no more.
+    fetchUploadDrained(id) {
+      load("fetch").uploadDrained(id);
+    },
     dispatch(server, id, request) {
       try {
         const handler = routes.get(server);

@@ -6,7 +6,7 @@
 // full until the script reads.
 ((natives, load) => {
   "use strict";
-  const { fetchStart, fetchAbort, fetchResume, utf8Encode, utf8Decode } = natives;
+  const { fetchStart, fetchAbort, fetchResume, fetchUpload, fetchUploadEnd, utf8Encode, utf8Decode } = natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
   const { AbortSignal, addAbortAlgorithm, detachSignal } = load("events");
   const { URL, URLSearchParams } = load("url");
@@ -212,9 +212,9 @@
       const known = streamBytes.get(init);
       if (known !== undefined) {
         init.getReader(); // taken, as a read would take it
-        return { bytes: known, stream: null, type: null };
+        return { bytes: known, stream: null, type: null, streamed: true };
       }
-      return { bytes: null, stream: init, type: null };
+      return { bytes: null, stream: init, type: null, streamed: true };
     }
     return { bytes: utf8Encode(usv(init)), stream: null, type: "text/plain;charset=UTF-8" };
   };
@@ -408,6 +408,10 @@
         if (!redirectModes.has(mode)) throw new TypeError(`Request: invalid redirect mode ${JSON.stringify(mode)}`);
         this.#redirect = mode;
       }
+      const duplex = init.duplex;
+      if (duplex !== undefined && String(duplex) !== "half") {
+        throw new TypeError(`Request: invalid duplex mode ${JSON.stringify(String(duplex))}; the one mode is "half"`);
+      }
       if (init.signal !== undefined) {
         if (init.signal !== null && !(init.signal instanceof AbortSignal)) {
           throw new TypeError("Request: signal must be an AbortSignal");
@@ -424,6 +428,9 @@
       }
       if (hasInitBody) {
         const extracted = extractBody(init.body);
+        if (extracted.streamed && duplex === undefined) {
+          throw new TypeError('Request: a body stream needs the option duplex: "half"');
+        }
         body = { bytes: extracted.bytes, stream: extracted.stream, used: false };
         if (extracted.type !== null && !this.#headers.has("content-type")) {
           this.#headers.append("content-type", extracted.type);
@@ -701,28 +708,68 @@
         if (signal.aborted) return reject(signal.reason);
         const id = fetchStart(request.method, target, headers, bytes, request.redirect);
         inFlight.set(id, { resolve, reject, signal });
-        addAbortAlgorithm(signal, () => {
-          if (inFlight.delete(id)) {
-            fetchAbort(id);
-            reject(signal.reason);
-            return;
-          }
-          const entry = stopReceiving(id);
-          if (entry === undefined) return;
-          fetchAbort(id);
-          entry.controller.error(signal.reason);
-        });
+        addAbortAlgorithm(signal, () => failRequest(id, signal.reason));
+        return id;
       };
       const body = bodies.get(request);
       if (body.stream !== null) {
-        // A stream is read to its end, then sent whole.
         body.used = true;
-        readAll(body.stream).then(start, reject);
+        const id = start(true);
+        if (id !== undefined) sendBody(id, body.stream);
         return;
       }
       if (body.bytes !== null) body.used = true;
       start(bodyBytes(body));
     });
+  }
+
+  // Stops request id, which fails with reason, or its body stream does once
+  // the response has arrived.
+  const failRequest = (id, reason) => {
+    const pending = inFlight.get(id);
+    if (pending !== undefined) {
+      inFlight.delete(id);
+      fetchAbort(id);
+      if (!pending.signal.aborted) detachSignal(pending.signal);
+      pending.reject(reason);
+      return;
+    }
+    const entry = stopReceiving(id);
+    if (entry === undefined) return;
+    fetchAbort(id);
+    entry.controller.error(reason);
+  };
+
+  // Request id → the resolver of its body stream's wait for the transfer to
+  // take what was sent.
+  const uploadWaits = new Map();
+
+  // The body stream of request id goes out as it yields chunks, no faster
+  // than the transfer takes them; a stream that fails fails the request.
+  const sendBody = async (id, stream) => {
+    const reader = stream.getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return fetchUploadEnd(id);
+        if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
+        if (value.length === 0) continue;
+        const state = fetchUpload(id, value);
+        if (state === 0) await new Promise((resolve) => uploadWaits.set(id, resolve));
+        // Not wanted any more (the request is over): the next part finds out.
+        if (state < 0) return reader.cancel().catch(() => {});
+      }
+    } catch (error) {
+      failRequest(id, new TypeError("fetch failed", { cause: error }));
+    }
+  };
+
+  // The transfer took the parts of request id's body stream that waited, or
+  // wants no more.
+  function uploadDrained(id) {
+    const resume = uploadWaits.get(id);
+    uploadWaits.delete(id);
+    resume?.();
   }
 
   // The host's answer to request id: a response (its body follows through
@@ -774,5 +821,6 @@
     Request: finishClass(Request),
     Response: finishClass(Response),
     settle,
+    uploadDrained,
   };
 });
