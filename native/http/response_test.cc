@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "http/body_pipe.h"
+
 namespace qv {
 namespace {
 
