@@ -14,7 +14,7 @@ import zlib
 
 import pytest
 
-from conftest import MEMORY_UNMEASURABLE, QV_BIN, memory_is_measurable, run_qv
+from conftest import MEMORY_UNMEASURABLE, QV_BIN, SANITIZER, memory_is_measurable, run_qv
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -481,9 +481,12 @@ def test_response_bodies_have_a_limit(fresh, tmp_path):
     gzip_bomb()
     too_large = ["TypeError", "fetch failed",
                  "the response body is larger than 1 GiB, the most that fetch reads whole"]
-    assert body_limit_outcomes(tmp_path, fresh.base(), ["/bomb", "/huge-length", "/empty"]) == [
-        too_large, too_large, ["resolved", 0],
-    ]
+    cases = {"/bomb": too_large, "/huge-length": too_large, "/empty": ["resolved", 0]}
+    if SANITIZER:
+        # A gigabyte through a sanitized engine takes longer than the time
+        # allowed: there only the announced length meets the limit.
+        del cases["/bomb"]
+    assert body_limit_outcomes(tmp_path, fresh.base(), list(cases)) == list(cases.values())
 
 
 @pytest.mark.skipif(not memory_is_measurable(), reason=MEMORY_UNMEASURABLE)
