@@ -13,7 +13,7 @@ ADA_SDIST_SHA256=9f399ec867349800a4c2d3aa8df8c533c340494b04d34b1f082b97d9a8b76a0
 
 apt_packages=(
   g++ cmake ninja-build pkg-config python3 nodejs npm openssl curl
-  libboost-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev
+  libboost-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libbrotli-dev
   nlohmann-json3-dev libgtest-dev libfmt-dev clang-format hyperfine wrk valgrind time
   ca-certificates
 )

@@ -47,8 +47,8 @@ MaybeError moveItems(const std::string& staging, const std::string& installation
     std::string target = joinPath(installation, item);
     if (auto err = disk.makeDirAll(parentDir(target), 0755)) return err;
     std::string backup;
-    if (auto err = disk.lstat(target)) {
-      if (!err->isNotExist()) return err;
+    if (auto existing = disk.status(target, Links::noFollow); !existing) {
+      if (!existing.error().isNotExist()) return existing.error();
     } else {
       backup = joinPath(backup_dir, std::to_string(index));
       if (auto err = disk.rename(target, backup)) return err;
@@ -73,7 +73,8 @@ MaybeError rollBack(const std::vector<Move>& moves, Disk& disk) {
 
 MaybeError activate(const std::string& staging, const std::string& installation, Disk& disk) {
   for (std::string_view item : installationItems()) {
-    if (auto err = disk.stat(joinPath(staging, item))) return err;
+    if (auto staged = disk.status(joinPath(staging, item), Links::follow); !staged)
+      return staged.error();
   }
 
   std::string lock_path = joinPath(installation, ".install-lock");

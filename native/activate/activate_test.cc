@@ -4,77 +4,41 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
+#include <string>
 #include <vector>
 
-#include "base/scratch_dir.h"
-#include "platform/faulty_disk.h"
+#include "platform/fake_disk.h"
 
 namespace qv {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A directory tree as text: "name/" for a directory, "-> target" for a symbolic
-// link, the contents for a file. A top-level ".backup-…" is shown as ".backup-*".
-using Tree = std::map<std::string, std::string>;
+// A directory tree as text (see FakeDisk::Tree); a top-level ".backup-…" is
+// shown as ".backup-*".
+using Tree = FakeDisk::Tree;
 
 class Activate : public testing::Test {
  protected:
-  void SetUp() override {
-    root = scratch.path();
-    staging = root + "/staging";
-    inst = root + "/inst";
-    prepare({});
-  }
+  void SetUp() override { prepare({}); }
 
-  // A fresh staging directory with the new items, an installation directory
-  // holding `installed`, and a disk without faults.
+  // A fresh disk without faults: a staging directory with the new items and
+  // an installation directory holding `installed`.
   void prepare(const Tree& installed) {
-    fs::remove_all(staging);
-    fs::remove_all(inst);
-    write(staging, kNewItems);
-    fs::create_directory(inst);
-    write(inst, installed);
-    disk.reset(root);
+    disk = FakeDisk(root);
+    disk.add(staging, kNewItems);
+    disk.makeDirs(inst);
+    disk.add(inst, installed);
   }
 
-  static void write(const std::string& dir, const Tree& tree) {
-    for (const auto& [name, value] : tree) {
-      fs::path path = fs::path(dir) / name;
-      fs::create_directories(path.parent_path());
-      if (name.ends_with("/")) {
-        fs::create_directories(path);
-      } else if (value.starts_with("-> ")) {
-        fs::create_symlink(value.substr(3), path);
-      } else {
-        std::ofstream(path) << value;
-      }
-    }
-  }
-
-  static Tree snapshot(const std::string& dir) {
+  Tree snapshot(const std::string& dir) const {
     Tree tree;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      std::string name = entry.path().lexically_relative(dir).string();
+    for (const auto& [path, value] : disk.snapshot(dir)) {
+      std::string name = path;
       if (name.starts_with(".backup-")) {
         size_t slash = name.find('/');
         name = ".backup-*" + (slash == std::string::npos ? "" : name.substr(slash));
       }
-      if (entry.is_symlink()) {
-        tree[name] = "-> " + fs::read_symlink(entry.path()).string();
-      } else if (entry.is_directory()) {
-        tree[name + "/"] = "";
-      } else {
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        tree[name] = text.str();
-      }
+      tree[name] = value;
     }
     return tree;
   }
@@ -101,9 +65,8 @@ class Activate : public testing::Test {
     return left;
   }
 
-  TestScratchDir scratch{"qv-activate"};
-  std::string root, staging, inst;
-  FaultyDisk disk;
+  const std::string root = "/opt", staging = root + "/staging", inst = root + "/inst";
+  FakeDisk disk{root};
 };
 
 TEST_F(Activate, FirstActivationMovesItemsInWithoutBackups) {
@@ -113,7 +76,7 @@ TEST_F(Activate, FirstActivationMovesItemsInWithoutBackups) {
   for (const std::string& line : disk.log) EXPECT_EQ(line.find("<temp>/"), std::string::npos);
   EXPECT_EQ(disk.dirModes, (std::map<std::string, unsigned>{
                                {"inst/.install-lock", 0700}, {"inst/bin", 0755}, {"inst", 0755}}));
-  EXPECT_EQ(fs::status(inst + "/bin").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(disk.mode(inst + "/bin"), 0755u);
 }
 
 TEST_F(Activate, ReplacesAllItemsAndRemovesBackupAndLock) {
@@ -125,7 +88,7 @@ TEST_F(Activate, ReplacesAllItemsAndRemovesBackupAndLock) {
 
 TEST_F(Activate, MissingStagedItemChangesNothing) {
   prepare(kOldItems);
-  fs::remove_all(staging + "/licenses");
+  disk.remove(staging + "/licenses");
   Tree staged = snapshot(staging);
   MaybeError err = run();
   ASSERT_TRUE(err);
@@ -137,7 +100,7 @@ TEST_F(Activate, MissingStagedItemChangesNothing) {
 
 TEST_F(Activate, LeftoverLockBlocksUntilRemoved) {
   prepare(kOldItems);
-  fs::create_directory(inst + "/.install-lock");
+  disk.makeDirs(inst + "/.install-lock");
   for (int attempt = 0; attempt < 2; ++attempt) {
     MaybeError err = run();
     ASSERT_TRUE(err);
@@ -149,18 +112,18 @@ TEST_F(Activate, LeftoverLockBlocksUntilRemoved) {
   EXPECT_EQ(snapshot(inst), blocked);
   EXPECT_EQ(snapshot(staging), kNewItems);
 
-  fs::remove(inst + "/.install-lock");
+  disk.remove(inst + "/.install-lock");
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(snapshot(inst), kNewItems);
 }
 
 TEST_F(Activate, MissingInstallationDirectoryFailsAtTheLock) {
-  fs::remove(inst);
+  disk.remove(inst);
   MaybeError err = run();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(),
             "acquiring install lock: mkdir " + inst + "/.install-lock: No such file or directory");
-  EXPECT_FALSE(fs::exists(inst));
+  EXPECT_FALSE(disk.exists(inst));
   EXPECT_EQ(snapshot(staging), kNewItems);
 }
 
@@ -267,7 +230,7 @@ TEST_F(Activate, BackupRemovalFailureIsReported) {
   MaybeError err = run();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "removeall <temp>: Permission denied");
-  EXPECT_EQ(fs::status(disk.tempDir).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(disk.mode(disk.tempDir), 0700u);
   Tree expected = kNewItems;
   expected.insert({{".backup-*/", ""},
                    {".backup-*/0", "old qv"},
@@ -294,8 +257,8 @@ TEST_F(Activate, SymbolicLinkAtTargetIsMovedAsTheLink) {
   // Replaced: the link goes to the backup and is removed with it; what it
   // points at is untouched. A dangling link counts as an item too.
   const Tree links = {{"LICENSE.md", "-> ../outside.txt"}, {"licenses", "-> nowhere"}};
-  write(root, {{"outside.txt", "outside"}});
   prepare(links);
+  disk.write(root + "/outside.txt", "outside");
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(snapshot(inst), kNewItems);
   EXPECT_EQ(snapshot(root)["outside.txt"], "outside");

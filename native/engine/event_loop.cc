@@ -10,29 +10,67 @@
 
 namespace qv {
 
-int loopStep(JSContext* ctx, Timers& timers) {
+namespace {
+
+// Runs the pending engine jobs and the hooks' work after them until neither
+// is left; false when one threw.
+bool drainJobs(JSContext* ctx, LoopHooks* hooks) {
   JSRuntime* rt = JS_GetRuntime(ctx);
   for (;;) {
     JSContext* jobContext = nullptr;
     int ran = JS_ExecutePendingJob(rt, &jobContext);
-    if (ran < 0) return Timers::kThrew;
-    if (ran == 0) break;
+    if (ran < 0) return false;
+    if (ran > 0) continue;
+    bool more = hooks && hooks->afterCallback(ctx);
+    if (JS_HasException(ctx)) return false;
+    if (!more) return true;
   }
-  return timers.runDueTimer(ctx);
+}
+
+// The hooks' work after a callback of the loop; false when it threw.
+bool afterCallback(JSContext* ctx, LoopHooks* hooks) {
+  if (hooks) hooks->afterCallback(ctx);
+  return !JS_HasException(ctx);
+}
+
+}  // namespace
+
+int loopStep(JSContext* ctx, Timers& timers, LoopHooks* hooks) {
+  if (!drainJobs(ctx, hooks)) return Timers::kThrew;
+  int step = timers.runDueTimer(ctx);
+  if (step == Timers::kReady && !afterCallback(ctx, hooks)) return Timers::kThrew;
+  return step;
 }
 
 MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
+  JSContext* ctx = parts.ctx;
   for (;;) {
-    int step = loopStep(parts.ctx, parts.timers);
-    if (step == Timers::kThrew || JS_HasException(parts.ctx)) return jsError(parts.ctx);
+    int step = loopStep(ctx, parts.timers, parts.record.loopHooks);
+    if (step == Timers::kThrew || JS_HasException(ctx)) return jsError(ctx);
     // The oldest unhandled rejection, if any, becomes the pending exception.
-    if (parts.rejections.throwOldest(parts.ctx)) return jsError(parts.ctx);
+    if (parts.rejections.throwOldest(ctx)) return jsError(ctx);
     if (parts.record.fatalError()) return parts.record.fatalError();
     if (step == Timers::kReady) continue;
     // Timers that do not keep the session alive count only while something
     // else does: the timers are one of the record's activities.
-    if (!parts.record.busy()) return moduleCompletion(parts.ctx, program);
+    if (!parts.record.busy()) {
+      LoopHooks* hooks = parts.record.loopHooks;
+      if (hooks) {
+        // The hooks may start more work; jobs alone do not keep the loop going.
+        hooks->loopEmptied(ctx);
+        if (JS_HasException(ctx) || !drainJobs(ctx, hooks)) return jsError(ctx);
+        if (parts.record.fatalError()) return parts.record.fatalError();
+        if (parts.record.busy()) continue;
+      }
+      MaybeError completion = moduleCompletion(ctx, program);
+      if (completion || !hooks) return completion;
+      // The jobs of the exit handlers run; the ticks they queue do not.
+      hooks->programEnded(ctx);
+      if (JS_HasException(ctx) || !drainJobs(ctx, nullptr)) return jsError(ctx);
+      return parts.record.fatalError();
+    }
     waitForEvent(parts.record, step);
+    if (!afterCallback(ctx, parts.record.loopHooks)) return jsError(ctx);
   }
 }
 

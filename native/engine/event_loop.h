@@ -5,6 +5,7 @@
 #include <quickjs.h>
 
 #include "base/error.h"
+#include "engine/loop_hooks.h"
 
 namespace qv {
 
@@ -20,10 +21,11 @@ struct LoopParts {
   RejectionRecord& rejections;
 };
 
-// One step of the loop: runs every pending engine job, then at most one timer
-// whose time has come. Returns Timers::kThrew, kIdle (no job and no timer),
-// kReady, or the milliseconds until the next timer.
-int loopStep(JSContext* ctx, Timers& timers);
+// One step of the loop: runs every pending engine job (and the hooks' work
+// after them, until neither is left), then at most one timer whose time has
+// come, followed by the hooks' work. Returns Timers::kThrew, kIdle (no job and
+// no timer), kReady, or the milliseconds until the next timer.
+int loopStep(JSContext* ctx, Timers& timers, LoopHooks* hooks = nullptr);
 
 // Runs turns until nothing is left to wait for (no job, no due timer, no busy
 // activity); then the program value (the module's evaluation promise) decides

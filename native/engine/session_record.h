@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "engine/activity.h"
 #include "engine/event_queue.h"
+#include "engine/loop_hooks.h"
 
 namespace qv {
 
@@ -35,8 +36,9 @@ class SessionRecord {
   }
 
   JSContext* const ctx;
-  JSValue bridge = JS_UNDEFINED;  // owned and freed by the session's teardown
-  EventQueue events;              // closing it raises the session's done signal
+  JSValue bridge = JS_UNDEFINED;   // owned and freed by the session's teardown
+  EventQueue events;               // closing it raises the session's done signal
+  LoopHooks* loopHooks = nullptr;  // set by the area that owns them, one of the activities
 
   // Any thread: the next id of the session's one sequence (listeners,
   // requests, fetches, ...): 1, 2, 3, ...

@@ -1,9 +1,12 @@
 // The codecs behind Buffer: strings to bytes and back in Node's encodings,
 // and the byte searches and comparisons that Buffer methods share.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/text.h"
@@ -33,6 +36,21 @@ constexpr std::array<int8_t, 256> kBase64Values = [] {
   return values;
 }();
 
+// The sextet of each character already shifted to its place in a group of
+// four (18, 12, 6 or 0 bits), so that a group is the OR of four lookups;
+// kNotSextet marks a character of neither alphabet.
+constexpr uint32_t kNotSextet = 1u << 31;
+constexpr auto kSextets = [] {
+  std::array<std::array<uint32_t, 256>, 4> tables{};
+  for (int place = 0; place < 4; ++place) {
+    for (int c = 0; c < 256; ++c) {
+      int value = kBase64Values[c];
+      tables[place][c] = value < 0 ? kNotSextet : static_cast<uint32_t>(value) << (18 - 6 * place);
+    }
+  }
+  return tables;
+}();
+
 // Values of hex digits; -1 for any other byte.
 constexpr std::array<int8_t, 256> kHexValues = [] {
   std::array<int8_t, 256> values{};
@@ -47,18 +65,31 @@ constexpr std::array<int8_t, 256> kHexValues = [] {
 
 int hexValue(unsigned char c) { return kHexValues[c]; }
 
-std::string base64Encode(std::span<const uint8_t> in, bool url) {
+// Pairs of base64 characters for each 12-bit group, one table per alphabet:
+// two lookups encode three bytes.
+using CharPairs = std::array<std::array<char, 2>, 4096>;
+constexpr CharPairs base64Pairs(const char* alphabet) {
+  CharPairs pairs{};
+  for (int i = 0; i < 4096; ++i) pairs[i] = {alphabet[i >> 6], alphabet[i & 63]};
+  return pairs;
+}
+constexpr CharPairs kBase64Pairs = base64Pairs(kBase64Alphabet);
+constexpr CharPairs kBase64urlPairs = base64Pairs(kBase64urlAlphabet);
+
+// The room that base64EncodeInto needs for size bytes.
+size_t base64EncodedRoom(size_t size) { return (size + 2) / 3 * 4; }
+
+// Writes the base64 text of in to out; returns its length.
+size_t base64EncodeInto(std::span<const uint8_t> in, bool url, char* out) {
+  const CharPairs& pairs = url ? kBase64urlPairs : kBase64Pairs;
   const char* alphabet = url ? kBase64urlAlphabet : kBase64Alphabet;
-  std::string out;
-  out.resize((in.size() + 2) / 3 * 4);
-  char* o = out.data();
+  char* o = out;
   size_t i = 0;
   for (; i + 3 <= in.size(); i += 3) {
     uint32_t n = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-    *o++ = alphabet[n >> 18];
-    *o++ = alphabet[(n >> 12) & 63];
-    *o++ = alphabet[(n >> 6) & 63];
-    *o++ = alphabet[n & 63];
+    std::memcpy(o, pairs[n >> 12].data(), 2);
+    std::memcpy(o + 2, pairs[n & 4095].data(), 2);
+    o += 4;
   }
   size_t rest = in.size() - i;
   if (rest) {
@@ -68,11 +99,10 @@ std::string base64Encode(std::span<const uint8_t> in, bool url) {
     *o++ = alphabet[(n >> 12) & 63];
     if (rest == 2) *o++ = alphabet[(n >> 6) & 63];
     if (!url) {
-      while (o < out.data() + out.size()) *o++ = '=';
+      while (o < out + base64EncodedRoom(in.size())) *o++ = '=';
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
-  return out;
+  return static_cast<size_t>(o - out);
 }
 
 // Node's lenient decoding: either alphabet, other characters skipped, the
@@ -81,11 +111,21 @@ size_t base64Decode(std::string_view in, unsigned char* out) {
   unsigned char* o = out;
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const unsigned char* end = p + in.size();
+  // Eight characters make six bytes, stored as one word of eight: the room
+  // left past them (base64DecodedRoom) takes the two extra bytes.
+  while (end - p >= 8) {
+    uint32_t high = kSextets[0][p[0]] | kSextets[1][p[1]] | kSextets[2][p[2]] | kSextets[3][p[3]];
+    uint32_t low = kSextets[0][p[4]] | kSextets[1][p[5]] | kSextets[2][p[6]] | kSextets[3][p[7]];
+    if ((high | low) & kNotSextet) break;
+    uint64_t word = uint64_t{__builtin_bswap32(high << 8)} | uint64_t{__builtin_bswap32(low << 8)}
+                                                                 << 24;
+    std::memcpy(o, &word, sizeof word);
+    o += 6;
+    p += 8;
+  }
   while (end - p >= 4) {
-    int a = kBase64Values[p[0]], b = kBase64Values[p[1]], c = kBase64Values[p[2]],
-        d = kBase64Values[p[3]];
-    if ((a | b | c | d) < 0) break;
-    uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+    uint32_t n = kSextets[0][p[0]] | kSextets[1][p[1]] | kSextets[2][p[2]] | kSextets[3][p[3]];
+    if (n & kNotSextet) break;
     o[0] = static_cast<unsigned char>(n >> 16);
     o[1] = static_cast<unsigned char>(n >> 8);
     o[2] = static_cast<unsigned char>(n);
@@ -118,14 +158,73 @@ size_t base64Decode(std::string_view in, unsigned char* out) {
 // The room that base64Decode needs for in.
 size_t base64DecodedRoom(std::string_view in) { return in.size() / 4 * 3 + 3; }
 
-std::string hexEncode(std::span<const uint8_t> in) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out(in.size() * 2, '\0');
-  for (size_t i = 0; i < in.size(); ++i) {
-    out[2 * i] = digits[in[i] >> 4];
-    out[2 * i + 1] = digits[in[i] & 15];
+// A block from the C heap (freed with free) for size bytes that are about
+// to be written. A large one asks for the system's huge pages, which it
+// hands over a few faults instead of thousands.
+void* allocateBlock(size_t size) {
+  constexpr size_t kHugePage = 2 << 20;
+  if (size < 2 * kHugePage) return std::malloc(size ? size : 1);
+  size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (block) ::madvise(block, rounded, MADV_HUGEPAGE);
+  return block;
+}
+
+// The two hex digits of each byte.
+constexpr auto kHexPairs = [] {
+  constexpr char digits[] = "0123456789abcdef";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (int i = 0; i < 256; ++i) pairs[i] = {digits[i >> 4], digits[i & 15]};
+  return pairs;
+}();
+
+// Writes the hex digits of in to out (room for twice its size).
+void hexEncodeInto(std::span<const uint8_t> in, char* out) {
+  for (size_t i = 0; i < in.size(); ++i) std::memcpy(out + 2 * i, kHexPairs[in[i]].data(), 2);
+}
+
+// A block that encoders write text into before the engine copies it into a
+// string: kept from call to call while it is small enough, so that a large
+// text costs no fresh pages (and no clearing of them) each time.
+class TextScratch {
+ public:
+  char* reserve(size_t size) {
+    if (size > capacity_) {
+      block_.reset(static_cast<char*>(allocateBlock(size)));
+      capacity_ = block_ ? size : 0;
+    }
+    return block_.get();
   }
-  return out;
+  void release() {
+    if (capacity_ > kKept) {
+      block_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kKept = 64 << 20;
+  struct Free {
+    void operator()(char* block) const { std::free(block); }
+  };
+  std::unique_ptr<char, Free> block_;
+  size_t capacity_ = 0;
+};
+
+// The base64 or hex text of bytes as a new string, or JS_EXCEPTION.
+JSValue asciiText(JSContext* ctx, std::span<const uint8_t> bytes, int encoding) {
+  static thread_local TextScratch scratch;
+  size_t room = encoding == kHex ? bytes.size() * 2 : base64EncodedRoom(bytes.size());
+  char* out = scratch.reserve(room);
+  if (!out) return JS_ThrowOutOfMemory(ctx);
+  size_t length = room;
+  if (encoding == kHex)
+    hexEncodeInto(bytes, out);
+  else
+    length = base64EncodeInto(bytes, encoding == kBase64url, out);
+  JSValue text = JS_NewStringLen(ctx, out, length);
+  scratch.release();
+  return text;
 }
 
 // Pairs of hex digits up to the first pair that is not one.
@@ -272,15 +371,10 @@ std::string encodeText(std::string_view text, int encoding) {
   }
 }
 
-// The text (UTF-8) of bytes read in encoding.
+// The text (UTF-8) of bytes read in encoding (base64 and hex go through asciiText).
 std::string decodeBytes(std::span<const uint8_t> bytes, int encoding) {
   std::string out;
   switch (encoding) {
-    case kBase64:
-    case kBase64url:
-      return base64Encode(bytes, encoding == kBase64url);
-    case kHex:
-      return hexEncode(bytes);
     case kLatin1:
     case kAscii:
       out.reserve(bytes.size());
@@ -332,7 +426,7 @@ JSValue encode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     if (!text) return JS_EXCEPTION;
     std::string_view view(text, length);
     size_t room = encoding == kHex ? length / 2 : base64DecodedRoom(view);
-    auto* block = static_cast<unsigned char*>(std::malloc(room ? room : 1));
+    auto* block = static_cast<unsigned char*>(allocateBlock(room));
     if (!block) {
       JS_FreeCString(ctx, text);
       return JS_ThrowOutOfMemory(ctx);
@@ -360,6 +454,8 @@ JSValue decode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
       !toEncoding(ctx, argv[3], encoding))
     return JS_EXCEPTION;
   if (end < start) end = start;
+  if (encoding == kBase64 || encoding == kBase64url || encoding == kHex)
+    return asciiText(ctx, bytes->subspan(start, end - start), encoding);
   std::string text = decodeBytes(bytes->subspan(start, end - start), encoding);
   return JS_NewStringLen(ctx, text.data(), text.size());
 }

@@ -116,6 +116,7 @@ constexpr std::string_view kProvided[] = {
     "stream",
     "stream/consumers",
     "stream/promises",
+    "stream/web",
     "string_decoder",
     "sys",
     "timers",

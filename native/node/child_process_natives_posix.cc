@@ -57,24 +57,6 @@ struct FileActions {
   ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
 };
 
-std::vector<std::string> stringList(JSContext* ctx, JSValueConst array) {
-  std::vector<std::string> items;
-  int64_t length = 0;
-  if (JS_GetLength(ctx, array, &length)) return items;
-  for (int64_t i = 0; i < length; ++i) {
-    JsValue item(ctx, JS_GetPropertyInt64(ctx, array, i));
-    items.push_back(toStdString(ctx, item.get()));
-  }
-  return items;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& items) {
-  std::vector<char*> result;
-  for (std::string& item : items) result.push_back(item.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 // What a run gave: its output, and how it ended.
 struct RunResult {
   int startError = 0;
@@ -187,8 +169,8 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     }
   }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions.actions, cwd.c_str());
-  std::vector<char*> argvPointers = pointers(args);
-  std::vector<char*> envPointers = pointers(environment);
+  std::vector<char*> argvPointers = nullTerminated(args);
+  std::vector<char*> envPointers = nullTerminated(environment);
   int started = posix_spawnp(&result.pid, file.c_str(), &actions.actions, nullptr,
                              argvPointers.data(), ownEnvironment ? envPointers.data() : environ);
   pipes[0].closeRead();
@@ -214,6 +196,7 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 
 void bindChildProcess(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "spawnSync", 8, spawnSync);
+  bindChildProcessStreams(ctx, natives);
 }
 
 }  // namespace qv::node

@@ -94,10 +94,13 @@ JSValue nodeNatives(JSContext* ctx, JSValueConst, JSValueConst*) {
   JSValue natives = JS_NewObject(ctx);
   if (JS_IsException(natives)) return natives;
   bindProcess(ctx, natives);
+  bindProcessHooks(ctx, natives);
   bindBuffer(ctx, natives);
   bindFs(ctx, natives);
+  bindFsWatch(ctx, natives);
   bindCrypto(ctx, natives);
   bindZlib(ctx, natives);
+  bindBrotli(ctx, natives);
   bindChildProcess(ctx, natives);
   return natives;
 }
@@ -136,6 +139,14 @@ JSValue throwSystemError(JSContext* ctx, int error, const char* syscall, const s
   return JS_Throw(ctx, object.release());
 }
 
+JSValue throwCodedError(JSContext* ctx, const char* message, int errorNumber, const char* code) {
+  JsValue error(ctx, JS_NewError(ctx));
+  JS_SetPropertyStr(ctx, error.get(), "message", JS_NewString(ctx, message));
+  JS_SetPropertyStr(ctx, error.get(), "errno", JS_NewInt32(ctx, errorNumber));
+  JS_SetPropertyStr(ctx, error.get(), "code", JS_NewString(ctx, code));
+  return JS_Throw(ctx, error.release());
+}
+
 std::optional<std::span<uint8_t>> viewBytes(JSContext* ctx, JSValueConst value) {
   size_t offset = 0, length = 0, elementSize = 0;
   JsValue buffer(ctx, JS_GetTypedArrayBuffer(ctx, value, &offset, &length, &elementSize));
@@ -166,6 +177,24 @@ JSClassID newOwnedClassId(JSRuntime* rt) {
   std::lock_guard<std::mutex> lock(mutex);
   if (last == 0) return JS_NewClassID(rt, &last);
   return ++last;
+}
+
+std::vector<std::string> stringList(JSContext* ctx, JSValueConst array) {
+  std::vector<std::string> items;
+  int64_t length = 0;
+  if (JS_GetLength(ctx, array, &length)) return items;
+  for (int64_t i = 0; i < length; ++i) {
+    JsValue item(ctx, JS_GetPropertyInt64(ctx, array, i));
+    items.push_back(toStdString(ctx, item.get()));
+  }
+  return items;
+}
+
+std::vector<char*> nullTerminated(std::vector<std::string>& items) {
+  std::vector<char*> result;
+  for (std::string& item : items) result.push_back(item.data());
+  result.push_back(nullptr);
+  return result;
 }
 
 JSValue newUint8Array(JSContext* ctx, std::string_view bytes) {

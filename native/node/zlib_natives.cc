@@ -58,11 +58,7 @@ const char* codeName(int status) {
 
 // Throws Node's error for a zlib failure: message, errno (zlib's status) and code.
 JSValue throwZlibError(JSContext* ctx, int status, const char* message) {
-  JsValue error(ctx, JS_NewError(ctx));
-  JS_SetPropertyStr(ctx, error.get(), "message", JS_NewString(ctx, message));
-  JS_SetPropertyStr(ctx, error.get(), "errno", JS_NewInt32(ctx, status));
-  JS_SetPropertyStr(ctx, error.get(), "code", JS_NewString(ctx, codeName(status)));
-  return JS_Throw(ctx, error.release());
+  return throwCodedError(ctx, message, status, codeName(status));
 }
 
 // zlibNew(mode, level, windowBits, memLevel, strategy) → a stream

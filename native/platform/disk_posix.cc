@@ -19,6 +19,22 @@ namespace fs = std::filesystem;
 
 class SystemDisk final : public Disk {
  public:
+  Result<platform::PathStatus> status(const std::string& path, Links links) override {
+    return platform::statPath(path, links == Links::follow);
+  }
+
+  Result<std::string> realPath(const std::string& path) override {
+    return platform::realPath(path);
+  }
+
+  std::string linkTarget(const std::string& path) override { return platform::linkTarget(path); }
+
+  int64_t nowNs() override { return platform::wallClockNs(); }
+
+  Result<std::string> readRegularFile(const std::string& path, size_t limit) override {
+    return qv::readRegularFile(path, limit);
+  }
+
   Result<std::vector<DirEntry>> listDir(const std::string& dir) override {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -48,16 +64,9 @@ class SystemDisk final : public Disk {
     return entries;
   }
 
-  MaybeError stat(const std::string& path) override {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return systemError("stat", path, errno);
-    return std::nullopt;
-  }
-
-  MaybeError lstat(const std::string& path) override {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return systemError("lstat", path, errno);
-    return std::nullopt;
+  MaybeError publishFile(const std::string& target, std::string_view data,
+                         std::string_view prefix) override {
+    return qv::publishFile(target, data, prefix, 0644);
   }
 
   MaybeError makeDir(const std::string& path, unsigned mode) override {

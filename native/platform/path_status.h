@@ -21,7 +21,11 @@ struct PathStatus {
   uint64_t inode = 0;
 };
 
-// The status of path, following symbolic links unless followLinks is false.
+// The status of path, following symbolic links unless followLinks is false;
+// errors read "stat path: reason" ("lstat" when links are not followed).
+Result<PathStatus> statPath(const std::string& path, bool followLinks);
+
+// The same with any failure shown as a path that does not exist.
 PathStatus pathStatus(const std::string& path, bool followLinks = true);
 
 // The absolute path of path with every symbolic link resolved; the error

@@ -21,19 +21,24 @@ int64_t nanoseconds(const struct timespec& time) {
 
 }  // namespace
 
-PathStatus pathStatus(const std::string& path, bool followLinks) {
+Result<PathStatus> statPath(const std::string& path, bool followLinks) {
   struct stat info;
   int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-  if (status != 0) return {};
-  return {true,
-          S_ISDIR(info.st_mode),
-          S_ISREG(info.st_mode),
-          S_ISLNK(info.st_mode),
-          nanoseconds(info.st_ctim),
-          nanoseconds(info.st_mtim),
-          static_cast<uint64_t>(info.st_size),
-          static_cast<uint64_t>(info.st_dev),
-          static_cast<uint64_t>(info.st_ino)};
+  if (status != 0) return systemError(followLinks ? "stat" : "lstat", path, errno);
+  return PathStatus{true,
+                    S_ISDIR(info.st_mode),
+                    S_ISREG(info.st_mode),
+                    S_ISLNK(info.st_mode),
+                    nanoseconds(info.st_ctim),
+                    nanoseconds(info.st_mtim),
+                    static_cast<uint64_t>(info.st_size),
+                    static_cast<uint64_t>(info.st_dev),
+                    static_cast<uint64_t>(info.st_ino)};
+}
+
+PathStatus pathStatus(const std::string& path, bool followLinks) {
+  Result<PathStatus> status = statPath(path, followLinks);
+  return status ? *status : PathStatus{};
 }
 
 Result<std::string> realPath(const std::string& path) {

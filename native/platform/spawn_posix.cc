@@ -30,7 +30,7 @@ namespace {
 // Runs in the child between fork and exec, so it makes async-signal-safe
 // calls only. An exec that fails sends its errno over errorFd.
 [[noreturn]] void execChild(const char* path, char* const argv[], char* const envp[],
-                            std::array<int, 3> stdio, pid_t parent, int errorFd) {
+                            std::array<int, 3> stdio, const char* cwd, pid_t parent, int errorFd) {
   // Killed when the forking thread ends (which lasts as long as the process,
   // see ForkThread). A parent that died before this line is no longer the
   // parent: the signal would never come, so the child ends here.
@@ -48,17 +48,18 @@ namespace {
     // dup2 clears close-on-exec on the copy; a descriptor already in place needs it cleared.
     if ((fd == target ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, target)) < 0) exitWithErrno(errorFd);
   }
+  if (*cwd && ::chdir(cwd) != 0) exitWithErrno(errorFd);
   ::execve(path, argv, envp);
   exitWithErrno(errorFd);
 }
 
 Result<pid_t> forkAndExec(const std::string& path, char* const argv[], char* const envp[],
-                          std::array<int, 3> stdio) {
+                          std::array<int, 3> stdio, const std::string& cwd) {
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return systemError("pipe", errno);
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
-  if (pid == 0) execChild(path.c_str(), argv, envp, stdio, parent, errorPipe[1]);
+  if (pid == 0) execChild(path.c_str(), argv, envp, stdio, cwd.c_str(), parent, errorPipe[1]);
   int forkErrno = errno;
   ::close(errorPipe[1]);
   if (pid < 0) {
@@ -138,8 +139,8 @@ class ForkThread {
 }  // namespace
 
 Result<pid_t> spawnChild(const std::string& path, char* const argv[], char* const envp[],
-                         std::array<int, 3> stdio) {
-  auto fork = [&] { return forkAndExec(path, argv, envp, stdio); };
+                         std::array<int, 3> stdio, const std::string& cwd) {
+  auto fork = [&] { return forkAndExec(path, argv, envp, stdio, cwd); };
   if (::gettid() == ::getpid()) return fork();
   return ForkThread::shared().run(fork);
 }

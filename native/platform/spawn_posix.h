@@ -16,7 +16,8 @@ namespace qv::platform {
 // for one inherited. The child starts with no signal blocked and SIGPIPE at
 // its default action, and is killed when this process ends, however it ends: it never outlives its
 // parent (a watched program would keep its port, a bundler would idle on).
+// A non-empty cwd is the child's working directory (a failed change fails the start).
 Result<pid_t> spawnChild(const std::string& path, char* const argv[], char* const envp[],
-                         std::array<int, 3> stdio);
+                         std::array<int, 3> stdio, const std::string& cwd = {});
 
 }  // namespace qv::platform

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -12,12 +11,10 @@
 #include <vector>
 
 #include "base/embedded.h"
-#include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/cache_paths.h"
 #include "platform/disk.h"
-#include "platform/path_status.h"
 #include "platform/system.h"
 #include "program/input_fingerprint.h"
 #include "versions.h"
@@ -84,40 +81,44 @@ std::string keyText(const std::string& purpose, const bundler::BuildOptions& opt
 }
 
 // Keeps at most kMaxEntries slots.
-void prune(const std::string& directory) {
-  Result<std::vector<DirEntry>> entries = systemDisk().listDir(directory);
+void prune(Disk& disk, const std::string& directory) {
+  Result<std::vector<DirEntry>> entries = disk.listDir(directory);
   if (!entries || entries->size() <= kMaxEntries) return;
   std::vector<std::pair<int64_t, std::string>> slots;
   for (const DirEntry& entry : *entries) {
     if (!entry.name.ends_with(kEntrySuffix) || entry.name.starts_with('.')) continue;
     std::string path = joinPath(directory, entry.name);
-    slots.emplace_back(platform::pathStatus(path, false).changedNs, std::move(path));
+    Result<platform::PathStatus> status = disk.status(path, Links::noFollow);
+    slots.emplace_back(status ? status->changedNs : 0, std::move(path));
   }
   if (slots.size() <= kMaxEntries) return;
   std::sort(slots.begin(), slots.end());
-  for (size_t i = 0; i + kMaxEntries < slots.size(); ++i) std::remove(slots[i].second.c_str());
+  for (size_t i = 0; i + kMaxEntries < slots.size(); ++i) disk.removeAll(slots[i].second);
 }
 
 }  // namespace
 
-BundleCache::BundleCache(std::string directory, std::string key, std::string workingDir,
+BundleCache::BundleCache(Disk& disk, std::string directory, std::string key, std::string workingDir,
                          ServedModules served, std::vector<std::string> namedFiles)
-    : directory_(std::move(directory)),
+    : disk_(&disk),
+      directory_(std::move(directory)),
       key_(std::move(key)),
       workingDir_(std::move(workingDir)),
       served_(std::move(served)),
       namedFiles_(std::move(namedFiles)) {}
 
 BundleCache BundleCache::open(const std::string& purpose, const bundler::BuildOptions& options,
-                              ServedModules served, std::vector<std::string> namedFiles) {
+                              ServedModules served, std::vector<std::string> namedFiles,
+                              Disk& disk) {
   Result<std::string> cacheDir = platform::userCacheDir();
-  if (!cacheDir || options.workingDir.empty()) return BundleCache("", "", "", {}, {});
+  if (!cacheDir || options.workingDir.empty()) return BundleCache(disk, "", "", "", {}, {});
   for (const std::string& entry : options.entryPoints) {
     if (entry.starts_with('/')) namedFiles.push_back(entry);
   }
   for (const auto& [name, target] : options.aliases) namedFiles.push_back(target);
-  return BundleCache(joinPath(runtimeCacheDir(*cacheDir), "bundles"), keyText(purpose, options),
-                     options.workingDir, std::move(served), std::move(namedFiles));
+  return BundleCache(disk, joinPath(runtimeCacheDir(*cacheDir), "bundles"),
+                     keyText(purpose, options), options.workingDir, std::move(served),
+                     std::move(namedFiles));
 }
 
 // The slot's name only spreads keys over slots (an entry holds its whole key,
@@ -134,7 +135,7 @@ std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
   std::string path = entryPath();
   // Anything but a regular file of a sane size (a pipe, a device, a link to
   // one) is a miss, never read.
-  Result<std::string> entry = readRegularFile(path, kMaxEntryBytes);
+  Result<std::string> entry = disk_->readRegularFile(path, kMaxEntryBytes);
   if (!entry || entry->size() > kMaxEntryBytes) return std::nullopt;
   std::string_view text = *entry;
   std::optional<std::string_view> format = takeField(text);
@@ -151,13 +152,13 @@ std::optional<std::vector<bundler::OutputFile>> BundleCache::lookup() const {
     outputs.push_back({std::string(*name), std::string(*contents)});
   }
   std::optional<InputFingerprint> fingerprint = InputFingerprint::decode(*facts);
-  if (!fingerprint || !fingerprint->holds()) return std::nullopt;
+  if (!fingerprint || !fingerprint->holds(*disk_)) return std::nullopt;
   return outputs;
 }
 
 BuildStart BundleCache::beginBuild() const {
   if (directory_.empty()) return {};
-  return observeBuildStart(namedFiles_);
+  return observeBuildStart(*disk_, namedFiles_);
 }
 
 void BundleCache::store(const bundler::BuildResult& result, const BuildStart& start) const {
@@ -176,7 +177,7 @@ std::optional<InputFingerprint> BundleCache::fingerprint(
       result.outputFiles.empty())
     return std::nullopt;
   Result<InputFingerprint> facts =
-      InputFingerprint::record(inputs, workingDir_, served_, namedFiles_, start);
+      InputFingerprint::record(*disk_, inputs, workingDir_, served_, namedFiles_, start);
   if (!facts) return std::nullopt;
   return std::move(*facts);
 }
@@ -184,7 +185,7 @@ std::optional<InputFingerprint> BundleCache::fingerprint(
 void BundleCache::keep(const InputFingerprint& fingerprint,
                        const std::vector<bundler::OutputFile>& outputs) const {
   std::string path = entryPath();
-  if (platform::makeDirAll(directory_)) return;
+  if (disk_->makeDirAll(directory_, 0755)) return;
   std::string fields;
   appendField(fields, key_);
   appendField(fields, fingerprint.encode());
@@ -196,8 +197,8 @@ void BundleCache::keep(const InputFingerprint& fingerprint,
   appendField(entry, kEntryFormat);
   appendField(entry, entryChecksum(fields));
   entry += fields;
-  if (entry.size() > kMaxEntryBytes || publishFile(path, entry, ".bundle-")) return;
-  prune(directory_);
+  if (entry.size() > kMaxEntryBytes || disk_->publishFile(path, entry, ".bundle-")) return;
+  prune(*disk_, directory_);
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 
 #include "bundler/client.h"
 #include "bundler/metafile.h"
+#include "platform/disk.h"
 #include "program/input_fingerprint.h"
 
 namespace qv {
@@ -25,9 +26,11 @@ class BundleCache {
   // that differ in what qv's plugin does, or in the command line given.
   // options must name the working directory. namedFiles adds to the absolute
   // entry points and alias targets of options the files that qv's plugin
-  // names to the bundler.
+  // names to the bundler. The slot, and the files its fingerprints follow,
+  // are reached through disk.
   static BundleCache open(const std::string& purpose, const bundler::BuildOptions& options,
-                          ServedModules served, std::vector<std::string> namedFiles = {});
+                          ServedModules served, std::vector<std::string> namedFiles = {},
+                          Disk& disk = systemDisk());
 
   // The cached output files, when the slot holds a whole entry whose facts all hold.
   std::optional<std::vector<bundler::OutputFile>> lookup() const;
@@ -53,10 +56,11 @@ class BundleCache {
   const std::string& directory() const { return directory_; }
 
  private:
-  BundleCache(std::string directory, std::string key, std::string workingDir, ServedModules served,
-              std::vector<std::string> namedFiles);
+  BundleCache(Disk& disk, std::string directory, std::string key, std::string workingDir,
+              ServedModules served, std::vector<std::string> namedFiles);
   std::string entryPath() const;
 
+  Disk* disk_;
   std::string directory_;  // empty: inactive
   std::string key_;
   std::string workingDir_;

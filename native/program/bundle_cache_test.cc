@@ -1,43 +1,50 @@
 #include "program/bundle_cache.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 
-#include "base/file.h"
-#include "base/scratch_dir.h"
-#include "platform/path_status.h"
+#include "base/path.h"
+#include "platform/fake_disk.h"
 #include "program/input_fingerprint.h"
 
 namespace qv {
 namespace {
 
-namespace fs = std::filesystem;
-
+// A project and the user's cache on a fake disk.
 class BundleCacheTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
-    project_.write("app.js", "console.log(1);\n");
+    setenv("XDG_CACHE_HOME", "/home/u/.cache", 1);
+    disk_.write("app.js", "console.log(1);\n");
     options_.bundle = true;
-    options_.entryPoints = {project_.path() + "/app.js"};
+    options_.entryPoints = {disk_.root() + "/app.js"};
     options_.sourcemap = "inline";
-    options_.workingDir = project_.path();
+    options_.workingDir = disk_.root();
     result_.metafile = R"({"inputs": {"app.js": {"bytes": 16, "imports": []}}})";
     result_.outputFiles = {{"<stdout>", "console.log(1);\n//# sourceMappingURL=x\n"}};
   }
 
-  // A build start long after the project's files were written.
-  BuildStart settledStart() const { return {platform::wallClockNs() + kSettledNs + 1, {}}; }
-
-  BundleCache open(const bundler::BuildOptions& options) const {
-    return BundleCache::open("run app.js", options, {});
+  // A build start once the project's files have settled.
+  BuildStart settledStart() {
+    disk_.advance(kSettledNs);
+    return {disk_.nowNs(), {}};
   }
 
-  TestScratchDir cache_{"qv-bundle-cache"};
-  TestScratchDir project_{"qv-bundle-project"};
+  BundleCache open(const bundler::BuildOptions& options,
+                   const std::string& purpose = "run app.js") {
+    return BundleCache::open(purpose, options, {}, {}, disk_);
+  }
+
+  // The cache's entries, by name.
+  std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& [name, contents] : disk_.snapshot(open(options_).directory()))
+      names.push_back(name);
+    return names;
+  }
+
+  FakeDisk disk_{"/home/u/app"};
   bundler::BuildOptions options_;
   bundler::BuildResult result_;
 };
@@ -55,9 +62,9 @@ TEST_F(BundleCacheTest, HitsOnlyOnTheSameBuildOfUnchangedFiles) {
   bundler::BuildOptions other = options_;
   other.target = "es2020";
   EXPECT_FALSE(open(other).lookup());
-  EXPECT_FALSE(BundleCache::open("run ./app.js", options_, {}).lookup());
+  EXPECT_FALSE(open(options_, "run ./app.js").lookup());
 
-  project_.write("app.js", "console.log(2);\n");
+  disk_.write("app.js", "console.log(2);\n");
   EXPECT_FALSE(cache.lookup());
 }
 
@@ -67,8 +74,12 @@ TEST_F(BundleCacheTest, KeepsNothingFromBuildsWithWarningsOrUnsettledFiles) {
   warned.warnings.push_back({"duplicate key", {}});
   cache.store(warned, settledStart());
   EXPECT_FALSE(cache.lookup());
+  // Written just before the build began: the build may have read either text.
+  disk_.write("app.js", "console.log(1);\n");
   cache.store(result_, cache.beginBuild());
   EXPECT_FALSE(cache.lookup());
+  cache.store(result_, settledStart());
+  EXPECT_TRUE(cache.lookup());
 }
 
 // Whatever stands in an entry's place that is no regular file is a miss,
@@ -77,14 +88,14 @@ TEST_F(BundleCacheTest, AnEntryThatIsNoRegularFileIsAMissNotARead) {
   BundleCache cache = open(options_);
   cache.store(result_, settledStart());
   ASSERT_TRUE(cache.lookup());
-  std::string entry = fs::directory_iterator(cache.directory())->path().string();
-  for (std::string_view kind : {"fifo", "/dev/zero", "directory"}) {
-    fs::remove_all(entry);
-    if (kind == "fifo") {
-      ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
-    }
-    if (kind == "/dev/zero") fs::create_symlink(kind, entry);
-    if (kind == "directory") fs::create_directory(entry);
+  ASSERT_EQ(entries().size(), 1u);
+  std::string entry = joinPath(cache.directory(), entries().front());
+  disk_.makeSpecial("/dev/zero");
+  for (std::string_view kind : {"pipe", "link to a device", "directory"}) {
+    disk_.remove(entry);
+    if (kind == "pipe") disk_.makeSpecial(entry);
+    if (kind == "link to a device") disk_.makeLink(entry, "/dev/zero");
+    if (kind == "directory") disk_.makeDirs(entry);
     EXPECT_FALSE(cache.lookup()) << kind;
   }
 }
@@ -95,12 +106,13 @@ TEST_F(BundleCacheTest, KeepsAtMostThirtyTwoEntries) {
     options.target = "es" + std::to_string(2000 + i);
     open(options).store(result_, settledStart());
   }
-  size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(open(options_).directory())) {
-    (void)entry;
-    ++entries;
+  EXPECT_EQ(entries().size(), 32u);
+  // The oldest went first.
+  for (int i : {0, 7, 8, 39}) {
+    bundler::BuildOptions options = options_;
+    options.target = "es" + std::to_string(2000 + i);
+    EXPECT_EQ(open(options).lookup().has_value(), i >= 8) << options.target;
   }
-  EXPECT_EQ(entries, 32u);
 }
 
 }  // namespace

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 
-#include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "bundler/metafile.h"
-#include "platform/disk.h"
-#include "platform/path_status.h"
 #include "platform/sha256.h"
 
 namespace qv {
@@ -43,8 +41,8 @@ std::optional<std::string> digest(std::string_view data) {
 }
 
 // A file's value and, through contents, what it holds.
-std::optional<std::string> observeFile(const std::string& path, std::string* contents) {
-  Result<std::string> data = readRegularFile(path, SIZE_MAX);
+std::optional<std::string> observeFile(Disk& disk, const std::string& path, std::string* contents) {
+  Result<std::string> data = disk.readRegularFile(path, SIZE_MAX);
   if (!data) {
     // No errno: the path is something else than a regular file.
     int sysErrno = data.error().sysErrno();
@@ -55,8 +53,8 @@ std::optional<std::string> observeFile(const std::string& path, std::string* con
   return digest(*data);
 }
 
-std::optional<std::string> observeDirectory(const std::string& path) {
-  Result<std::vector<DirEntry>> entries = systemDisk().listDir(path);
+std::optional<std::string> observeDirectory(Disk& disk, const std::string& path) {
+  Result<std::vector<DirEntry>> entries = disk.listDir(path);
   if (!entries) {
     if (missingErrno(entries.error().sysErrno())) return std::string(kAbsent);
     return std::nullopt;
@@ -64,14 +62,14 @@ std::optional<std::string> observeDirectory(const std::string& path) {
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   std::string listing;
-  Result<std::string> resolved = platform::realPath(path);
+  Result<std::string> resolved = disk.realPath(path);
   appendField(listing, resolved ? *resolved : std::string());
   for (const DirEntry& entry : *entries) {
     appendField(listing, entry.name);
     listing.push_back(static_cast<char>('0' + static_cast<int>(entry.kind)));
     // Where a link leads, since retargeting one keeps every name.
     if (entry.kind == EntryKind::other)
-      appendField(listing, platform::linkTarget(joinPath(path, entry.name)));
+      appendField(listing, disk.linkTarget(joinPath(path, entry.name)));
   }
   return digest(listing);
 }
@@ -81,14 +79,17 @@ std::optional<std::string> observeDirectory(const std::string& path) {
 // directory; but only where that directory's listing is itself a fact:
 // directories such as /tmp or the home directory above a project change all
 // the time, and would otherwise keep every build out of the cache.
-bool changedSince(const std::string& path, int64_t time, const std::set<std::string>& listedDirs) {
+bool changedSince(Disk& disk, const std::string& path, int64_t time,
+                  const std::set<std::string>& listedDirs) {
   std::string at = path;
   for (;;) {
-    platform::PathStatus linked = platform::pathStatus(at, false);
-    if (linked.exists) {
+    Result<platform::PathStatus> linked = disk.status(at, Links::noFollow);
+    if (linked) {
       if (at != path && !listedDirs.count(at)) return false;
-      if (linked.changedNs >= time) return true;
-      return linked.link && platform::pathStatus(at, true).changedNs >= time;
+      if (linked->changedNs >= time) return true;
+      if (!linked->link) return false;
+      Result<platform::PathStatus> target = disk.status(at, Links::follow);
+      return target && target->changedNs >= time;
     }
     std::string parent = parentDir(at);
     if (parent == at) return true;
@@ -121,8 +122,8 @@ std::pair<std::string, std::string> splitPackage(std::string_view specifier) {
 
 class Recorder {
  public:
-  Recorder(std::string workingDir, const ServedModules& served)
-      : workingDir_(std::move(workingDir)), served_(served) {}
+  Recorder(Disk& disk, std::string workingDir, const ServedModules& served)
+      : disk_(disk), workingDir_(std::move(workingDir)), served_(served) {}
 
   MaybeError recordInputs(const std::vector<bundler::MetafileInput>& inputs) {
     for (const bundler::MetafileInput& input : inputs) {
@@ -150,7 +151,8 @@ class Recorder {
     }
     for (const auto& entry : facts_) {
       const std::string& path = entry.first.second;
-      if (changedSince(path, time, listedDirs)) return Error(path + " changed during the build");
+      if (changedSince(disk_, path, time, listedDirs))
+        return Error(path + " changed during the build");
     }
     return std::nullopt;
   }
@@ -182,10 +184,10 @@ class Recorder {
     auto [it, added] = facts_.try_emplace({kind, path});
     Observed& observed = it->second;
     if (!added) return observed.value;
-    observed.stamp = statusStamp(path);
+    observed.stamp = statusStamp(disk_, path);
     std::string contents;
     std::optional<std::string> value =
-        kind == Kind::file ? observeFile(path, &contents) : observeDirectory(path);
+        kind == Kind::file ? observeFile(disk_, path, &contents) : observeDirectory(disk_, path);
     if (!value) {
       refuse("cannot read " + path);
       return observed.value;
@@ -218,7 +220,7 @@ class Recorder {
     std::string path = resolvePath(workingDir_, name);
     if (served_.inputs.count(name)) {
       // Served by qv itself; a file that the name could also mean is not.
-      if (platform::pathStatus(path, false).exists) return Error("ambiguous input " + name);
+      if (disk_.status(path, Links::noFollow)) return Error("ambiguous input " + name);
       return std::nullopt;
     }
     if (fact(Kind::file, path) == kAbsent) return Error("input " + name + " is no file");
@@ -273,7 +275,8 @@ class Recorder {
       std::string modules = joinPath(dir, "node_modules");
       fact(Kind::directory, modules);
       std::string packageDir = joinPath(modules, package);
-      if (platform::pathStatus(packageDir).directory) {
+      Result<platform::PathStatus> package = disk_.status(packageDir, Links::follow);
+      if (package && package->directory) {
         fact(Kind::file, joinPath(packageDir, "package.json"));
         probe(subpath.empty() ? packageDir : joinPath(packageDir, subpath), resolved);
       }
@@ -283,6 +286,7 @@ class Recorder {
     }
   }
 
+  Disk& disk_;
   std::string workingDir_;
   const ServedModules& served_;
   struct Observed {
@@ -297,36 +301,34 @@ class Recorder {
 
 }  // namespace
 
-std::string statusStamp(const std::string& path) {
-  platform::PathStatus status = platform::pathStatus(path);
+std::string statusStamp(Disk& disk, const std::string& path) {
+  Result<platform::PathStatus> status = disk.status(path, Links::follow);
   // A change within the same tick of the status clock would leave the status
   // as it is; a status change time of 0 is none at all.
-  if (!status.exists || status.changedNs <= 0 ||
-      platform::wallClockNs() - status.changedNs < kSettledNs)
-    return {};
+  if (!status || status->changedNs <= 0 || disk.nowNs() - status->changedNs < kSettledNs) return {};
   std::string stamp;
   for (uint64_t field :
-       {status.device, status.inode, status.size, static_cast<uint64_t>(status.modifiedNs),
-        static_cast<uint64_t>(status.changedNs)})
+       {status->device, status->inode, status->size, static_cast<uint64_t>(status->modifiedNs),
+        static_cast<uint64_t>(status->changedNs)})
     appendField(stamp, std::to_string(field));
   return stamp;
 }
 
-std::optional<std::string> observeFact(Kind kind, const std::string& path) {
-  return kind == Kind::file ? observeFile(path, nullptr) : observeDirectory(path);
+std::optional<std::string> observeFact(Disk& disk, Kind kind, const std::string& path) {
+  return kind == Kind::file ? observeFile(disk, path, nullptr) : observeDirectory(disk, path);
 }
 
-BuildStart observeBuildStart(const std::vector<std::string>& namedFiles) {
-  BuildStart start{platform::wallClockNs(), {}};
+BuildStart observeBuildStart(Disk& disk, const std::vector<std::string>& namedFiles) {
+  BuildStart start{disk.nowNs(), {}};
   std::set<std::string> seen;
   for (const std::string& path : namedFiles) {
     // Where the bundler looks: the directories the file resolves to.
-    Result<std::string> resolvedDir = platform::realPath(parentDir(path));
+    Result<std::string> resolvedDir = disk.realPath(parentDir(path));
     std::string dir = resolvedDir ? *resolvedDir : std::string();
     while (!dir.empty() && seen.insert(dir).second) {
       for (std::string_view name : kSettingsFiles) {
         std::string file = joinPath(dir, name);
-        if (auto value = observeFact(Kind::file, file))
+        if (auto value = observeFact(disk, Kind::file, file))
           start.facts.push_back({Kind::file, file, std::move(*value), {}});
       }
       std::string parent = parentDir(dir);
@@ -337,12 +339,13 @@ BuildStart observeBuildStart(const std::vector<std::string>& namedFiles) {
   return start;
 }
 
-Result<InputFingerprint> InputFingerprint::record(const std::vector<bundler::MetafileInput>& inputs,
+Result<InputFingerprint> InputFingerprint::record(Disk& disk,
+                                                  const std::vector<bundler::MetafileInput>& inputs,
                                                   const std::string& workingDir,
                                                   const ServedModules& served,
                                                   const std::vector<std::string>& namedFiles,
                                                   const BuildStart& start) {
-  Recorder recorder(workingDir, served);
+  Recorder recorder(disk, workingDir, served);
   for (const std::string& path : namedFiles) recorder.recordNamedFile(path);
   if (auto err = recorder.recordInputs(inputs)) return *err;
   if (auto err = recorder.checkSettled(start.timeNs - kSettledNs)) return *err;
@@ -352,10 +355,10 @@ Result<InputFingerprint> InputFingerprint::record(const std::vector<bundler::Met
   return fingerprint;
 }
 
-bool InputFingerprint::holds() const {
-  return std::all_of(facts_.begin(), facts_.end(), [](const InputFact& fact) {
-    if (!fact.stamp.empty() && statusStamp(fact.path) == fact.stamp) return true;
-    return observeFact(fact.kind, fact.path) == fact.value;
+bool InputFingerprint::holds(Disk& disk) const {
+  return std::all_of(facts_.begin(), facts_.end(), [&](const InputFact& fact) {
+    if (!fact.stamp.empty() && statusStamp(disk, fact.path) == fact.stamp) return true;
+    return observeFact(disk, fact.kind, fact.path) == fact.value;
   });
 }
 

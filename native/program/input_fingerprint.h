@@ -3,7 +3,8 @@
 // inputs (the directories it probed, the node_modules directories it walked,
 // package.json, tsconfig.json and jsconfig.json files). Recorded after a build
 // from the bundler's metadata and checked again before a cached bundle is
-// used: one fact that no longer holds makes the bundle unusable.
+// used: one fact that no longer holds makes the bundle unusable. Everything
+// is looked at through the disk given.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "base/error.h"
 #include "bundler/metafile.h"
+#include "platform/disk.h"
 
 namespace qv {
 
@@ -34,13 +36,13 @@ struct InputFact {
 // for a directory a digest of its resolved path and of its entries (names,
 // kinds and link targets); "-" when path is no such thing. nullopt when it
 // cannot be read.
-std::optional<std::string> observeFact(InputFact::Kind kind, const std::string& path);
+std::optional<std::string> observeFact(Disk& disk, InputFact::Kind kind, const std::string& path);
 
 // The status of an existing path (which file it is, its size, and its
 // modification and status change times), when it changed long enough ago
 // that any later change will show as a later status change time; empty
 // otherwise.
-std::string statusStamp(const std::string& path);
+std::string statusStamp(Disk& disk, const std::string& path);
 
 // A change must lie this long before a build's start for the build to have
 // certainly seen it: status change times come from a clock that may lag, and
@@ -62,7 +64,7 @@ struct BuildStart {
   int64_t timeNs = 0;
   std::vector<InputFact> facts;
 };
-BuildStart observeBuildStart(const std::vector<std::string>& namedFiles);
+BuildStart observeBuildStart(Disk& disk, const std::vector<std::string>& namedFiles);
 
 class InputFingerprint {
  public:
@@ -74,14 +76,15 @@ class InputFingerprint {
   // way. Fails with the reason when the output may depend on something that
   // facts do not capture, or when anything recorded changed after the build
   // started (the build may have seen the old state and the facts the new).
-  static Result<InputFingerprint> record(const std::vector<bundler::MetafileInput>& inputs,
+  static Result<InputFingerprint> record(Disk& disk,
+                                         const std::vector<bundler::MetafileInput>& inputs,
                                          const std::string& workingDir, const ServedModules& served,
                                          const std::vector<std::string>& namedFiles,
                                          const BuildStart& start);
 
   // Whether every fact still holds: its path has the status it had, or
   // failing that, the value it had.
-  bool holds() const;
+  bool holds(Disk& disk) const;
 
   const std::vector<InputFact>& facts() const { return facts_; }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "base/file.h"
 #include "base/path.h"
 #include "bundler/binary.h"
 #include "platform/cache_paths.h"
@@ -49,10 +48,10 @@ std::string entryText(std::string_view key, std::string_view output) {
 
 }  // namespace
 
-TransformCache TransformCache::open() {
+TransformCache TransformCache::open(Disk& disk) {
   Result<std::string> cacheDir = platform::userCacheDir();
-  if (!cacheDir) return TransformCache("");
-  return TransformCache(joinPath(runtimeCacheDir(*cacheDir), "transforms"));
+  if (!cacheDir) return TransformCache(disk, "");
+  return TransformCache(disk, joinPath(runtimeCacheDir(*cacheDir), "transforms"));
 }
 
 std::optional<std::string> TransformCache::lookup(std::string_view source,
@@ -61,7 +60,8 @@ std::optional<std::string> TransformCache::lookup(std::string_view source,
   std::string key = keyText(source, options);
   // Anything but a regular file of a sane size (a pipe, a device, a link to
   // one) is a miss, never read.
-  Result<std::string> entry = readRegularFile(joinPath(directory_, entryName(key)), kMaxEntryBytes);
+  Result<std::string> entry =
+      disk_->readRegularFile(joinPath(directory_, entryName(key)), kMaxEntryBytes);
   if (!entry || entry->size() > kMaxEntryBytes) return std::nullopt;
   std::string header = std::to_string(key.size()) + "\n";
   std::string_view text = *entry;
@@ -74,11 +74,11 @@ std::optional<std::string> TransformCache::lookup(std::string_view source,
 
 void TransformCache::store(std::string_view source, const bundler::TransformOptions& options,
                            std::string_view output) const {
-  if (directory_.empty() || platform::makeDirAll(directory_)) return;
+  if (directory_.empty() || disk_->makeDirAll(directory_, 0755)) return;
   std::string key = keyText(source, options);
   std::string entry = entryText(key, output);
   if (entry.size() > kMaxEntryBytes) return;
-  publishFile(joinPath(directory_, entryName(key)), entry, ".transform-");
+  disk_->publishFile(joinPath(directory_, entryName(key)), entry, ".transform-");
 }
 
 }  // namespace qv

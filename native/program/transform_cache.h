@@ -11,13 +11,15 @@
 #include <string_view>
 
 #include "bundler/client.h"
+#include "platform/disk.h"
 
 namespace qv {
 
 class TransformCache {
  public:
-  // The cache under the user's cache directory; inactive when there is none.
-  static TransformCache open();
+  // The cache under the user's cache directory, reached through disk;
+  // inactive when there is none.
+  static TransformCache open(Disk& disk = systemDisk());
 
   // The cached output for source under options, if there is one.
   std::optional<std::string> lookup(std::string_view source,
@@ -28,9 +30,11 @@ class TransformCache {
              std::string_view output) const;
 
  private:
-  explicit TransformCache(std::string directory) : directory_(std::move(directory)) {}
+  TransformCache(Disk& disk, std::string directory)
+      : disk_(&disk), directory_(std::move(directory)) {}
 
-  std::string directory_;
+  Disk* disk_;
+  std::string directory_;  // empty: inactive
 };
 
 }  // namespace qv

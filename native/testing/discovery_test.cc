@@ -1,37 +1,20 @@
 #include "testing/discovery.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-
-#include "base/scratch_dir.h"
-#include "platform/faulty_disk.h"
+#include "platform/fake_disk.h"
 
 namespace qv {
 namespace {
 
 using Paths = std::vector<std::string>;
 
-// Runs a test inside a scratch directory, which discovery walks as ".".
+// Discovery walks "." on a fake disk, whose root is the current directory.
 class DiscoverTests : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_.path());
-    disk_.reset(scratch_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(previous_); }
-
   // Creates each path: a directory when it ends in "/", else an empty file.
   void make(std::initializer_list<std::string> paths) {
-    for (const std::string& path : paths) {
-      if (path.ends_with("/")) {
-        scratch_.make(path);
-      } else {
-        scratch_.write(path, "");
-      }
-    }
+    for (const std::string& path : paths) disk_.add(disk_.root(), {{path, ""}});
   }
   // The directories discovery listed, in order.
   Paths listed() const {
@@ -40,9 +23,7 @@ class DiscoverTests : public ::testing::Test {
     return dirs;
   }
 
-  TestScratchDir scratch_{"qv-discovery"};
-  std::filesystem::path previous_;
-  FaultyDisk disk_;
+  FakeDisk disk_{"/work/project"};
 };
 
 TEST(TestFileName, FollowsExtensionAndStemRule) {
@@ -79,8 +60,8 @@ TEST_F(DiscoverTests, WalksDepthFirstInByteOrderAndSkipsHiddenAndBuildDirs) {
   make({"node_modules/n.test.ts", "z.test.ts", "b/", ".hidden/h.test.ts", "dist/d.test.ts",
         "a.test.ts", "B/upper.test.ts", "c.test.d.ts", "Dist/kept.test.ts", "notes.md",
         "b/c.spec.js", "b/deep/x.test.tsx", "b/.git/g.test.ts", "b/a.test.mjs"});
-  std::filesystem::create_symlink("a.test.ts", "link.test.ts");
-  ASSERT_EQ(mkfifo("pipe.test.ts", 0644), 0);
+  disk_.makeLink("link.test.ts", "a.test.ts");
+  disk_.makeSpecial("pipe.test.ts");
 
   auto found = discoverTests(disk_);
   ASSERT_TRUE(found.ok()) << found.error().text();

@@ -57,3 +57,11 @@ attempt("copy", () => {
   return `${Buffer.from("xyz").copy(target, 2)} ${target.toString("hex")}`;
 });
 attempt("isEncoding", () => ["utf8", "UTF-8", "binary", "nope", ""].map((e) => Buffer.isEncoding(e)).join());
+// base64 decoding takes eight characters at a time: a character of neither
+// alphabet at each place of a group, and "=" within the data.
+const sample = Buffer.from([...Array(40)].map((_, i) => (i * 37) & 255));
+print("base64 groups", [...Array(17)].map((_, n) => {
+  const text = sample.subarray(0, n + 20).toString("base64");
+  return Buffer.from(text.slice(0, n) + "\n*" + text.slice(n), "base64").toString("hex");
+}).join(","));
+print("base64 stops", Buffer.from("QUJD=REVG", "base64").toString(), Buffer.from("QUJDREVGR0hJSktM", "base64url").toString(), sample.toString("hex"));

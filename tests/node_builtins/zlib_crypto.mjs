@@ -37,6 +37,29 @@ await new Promise((resolve) => {
   gzip.write(data.subarray(0, 100));
   gzip.end(data.subarray(100));
 });
+// brotli: round trips in every form, params, corrupt and truncated data.
+const { BROTLI_PARAM_QUALITY, BROTLI_PARAM_MODE, BROTLI_MODE_TEXT, BROTLI_PARAM_SIZE_HINT } = zlib.constants;
+const best = zlib.brotliCompressSync(data);
+const fast = zlib.brotliCompressSync(data, { params: { [BROTLI_PARAM_QUALITY]: 1 } });
+print("brotli", zlib.brotliDecompressSync(best).equals(data), zlib.brotliDecompressSync(fast).equals(data), fast.length > best.length, zlib.brotliCompressSync("").toString("hex"), zlib.brotliCompressSync("x", { params: { [BROTLI_PARAM_MODE]: BROTLI_MODE_TEXT, [BROTLI_PARAM_SIZE_HINT]: 1 } }).toString("hex"));
+for (const [label, fn] of [["garbage", () => zlib.brotliDecompressSync(Buffer.from("garbage here!"))], ["ones", () => zlib.brotliDecompressSync(Buffer.from([0xff, 0xff, 0xff, 0xff]))], ["truncated", () => zlib.brotliDecompressSync(best.subarray(0, 5))], ["empty", () => zlib.brotliDecompressSync(Buffer.alloc(0))], ["bad param", () => zlib.brotliCompressSync("x", { params: { 9999: 1 } })], ["max output", () => zlib.brotliDecompressSync(best, { maxOutputLength: 100 })]]) {
+  try {
+    print("brotli", label, fn().length);
+  } catch (error) {
+    print("brotli", label, error.name, error.code, error.errno, error.message);
+  }
+}
+await new Promise((resolve) => zlib.brotliDecompress(Buffer.from("garbage"), (error) => resolve(print("brotli callback", error.code, error.message))));
+await new Promise((resolve) => {
+  const compress = zlib.createBrotliCompress({ params: { [BROTLI_PARAM_QUALITY]: 4 } });
+  const decompress = zlib.createBrotliDecompress();
+  const parts = [];
+  decompress.on("data", (chunk) => parts.push(chunk));
+  decompress.on("end", () => resolve(print("brotli stream", Buffer.concat(parts).equals(Buffer.concat([data, data])))));
+  compress.pipe(decompress);
+  compress.write(data);
+  compress.end(data);
+});
 print(zlib.crc32("hello"), zlib.crc32(Buffer.from("world"), 12345));
 for (const algorithm of ["md5", "sha1", "sha256", "sha384", "sha512", "SHA256"]) {
   print(algorithm, crypto.createHash(algorithm).update("abc").update(Buffer.from("def")).digest("hex"), crypto.createHash(algorithm).digest("base64"));

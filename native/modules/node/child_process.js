@@ -1,6 +1,6 @@
-// node:child_process — spawn, exec and execFile and their Sync forms. A child
-// runs to its end while the script waits; the asynchronous forms then report
-// its output and end through their events and callbacks.
+// node:child_process — spawn, exec and execFile and their Sync forms. The
+// Sync forms run a child to its end while the script waits; the asynchronous
+// forms stream its output while it runs (the natives' spawnChild).
 ((natives, require) => {
   "use strict";
   const { Buffer } = require("buffer");
@@ -91,6 +91,16 @@
     return checkResult(result, command, options);
   }
 
+  const unknownSignal = (signal) => Object.assign(new TypeError(`Unknown signal: ${signal}`), { code: "ERR_UNKNOWN_SIGNAL" });
+  const signalNumber = (signal) => {
+    if (signal === undefined) return signals.SIGTERM;
+    const number = typeof signal === "number" ? signal : signals[signal];
+    if (number === undefined) throw unknownSignal(signal);
+    return number;
+  };
+
+  // A running child: its output streams as it comes, its input as it is
+  // written, and 'exit' then 'close' once it ended and its streams closed.
   class ChildProcess extends EventEmitter {
     constructor() {
       super();
@@ -103,19 +113,31 @@
       this.stdout = null;
       this.stderr = null;
       this.stdio = [null, null, null];
+      this._id = undefined;
     }
-    kill() {
+    kill(signal) {
+      const number = signalNumber(signal);
+      if (this._id === undefined || this.exitCode !== null || this.signalCode !== null) return false;
+      const error = natives.childKill(this._id, number);
+      if (error !== 0) return false;
       this.killed = true;
-      return false;
+      return true;
     }
-    ref() {}
-    unref() {}
+    ref() {
+      if (this._id !== undefined) natives.childRef(this._id, true);
+    }
+    unref() {
+      if (this._id !== undefined) natives.childRef(this._id, false);
+    }
     disconnect() {}
+    [Symbol.dispose]() {
+      if (!this.killed) this.kill();
+    }
   }
 
-  // Whether file names a program that can start: a path, or a name found on
-  // the search path.
-  const findable = (file, env) => {
+  // The path of the program that file names: a path, or a name found on the
+  // search path; undefined when there is none to run.
+  const programPath = (file, env) => {
     const fs = require("fs");
     const executable = (path) => {
       try {
@@ -125,77 +147,89 @@
         return false;
       }
     };
-    if (file.includes("/")) return executable(file);
+    if (file.includes("/")) return executable(file) ? file : undefined;
     const search = (env ?? globalThis.process.env).PATH ?? "/usr/bin:/bin";
-    return search.split(":").some((dir) => executable(`${dir || "."}/${file}`));
+    return search.split(":").map((dir) => `${dir || "."}/${file}`).find(executable);
   };
 
-  // Starts the child after the current turn, so that the script can attach
-  // its listeners and write its input first; a program that cannot start is
-  // reported on the next tick, as Node does.
+  const failToStart = (child, file, args, errno) => {
+    globalThis.process.nextTick(() => {
+      child.emit("error", spawnError("spawn", file, errno, args));
+      setImmediate(() => child.emit("close", -errno, null));
+    });
+    return child;
+  };
+
   function spawn(file, args, options) {
     [args, options] = splitArgs(args, options);
-    const child = new ChildProcess();
-    if (!findable(file, options.env)) {
-      globalThis.process.nextTick(() => {
-        child.emit("error", spawnError("spawn", file, 2, args));
-        child.emit("close", -2, null);
-      });
-      return child;
+    if (options.shell) {
+      const command = [file, ...args].join(" ");
+      [file, args] = shellCommand(command, options);
     }
-    const stdio = normalizeStdio(options.stdio);
+    const child = new ChildProcess();
     child.spawnfile = file;
     child.spawnargs = [file, ...args];
-    const inputChunks = [];
+    const path = programPath(file, options.env);
+    if (path === undefined) return failToStart(child, file, args, 2);
+    const stdio = normalizeStdio(options.stdio);
+    const streams = { 1: null, 2: null };
+    let exited = false;
+    let openStreams = 0;
+    const maybeClose = () => {
+      if (exited && openStreams === 0) child.emit("close", child.exitCode, child.signalCode);
+    };
+    const onEvent = (kind, a, b) => {
+      if (kind !== 3) {
+        const stream = streams[kind];
+        if (a === null) stream.push(null);
+        else stream.push(Buffer.from(a.buffer, a.byteOffset, a.byteLength));
+        return;
+      }
+      exited = true;
+      child.exitCode = a;
+      child.signalCode = a === null ? signalNames[b] ?? null : null;
+      child.emit("exit", child.exitCode, child.signalCode);
+      // Output that nobody reads is let go, so that the streams can end.
+      for (const stream of [child.stdout, child.stderr]) {
+        if (stream && !stream.destroyed && stream.listenerCount("data") === 0 && stream.listenerCount("readable") === 0) stream.resume();
+      }
+      maybeClose();
+    };
+    const cwd = options.cwd === undefined || options.cwd === null ? undefined : String(options.cwd);
+    const started = natives.spawnChild(path, [options.argv0 ?? file, ...args], cwd, envList(options.env), stdio, onEvent);
+    if (started.error !== undefined) return failToStart(child, file, args, started.error);
+    child._id = started.id;
+    child.pid = started.pid;
     if (stdio[0] === "pipe") {
       child.stdin = new Writable({
         write(chunk, encoding, callback) {
-          inputChunks.push(typeof chunk === "string" ? Buffer.from(chunk, encoding) : chunk);
+          natives.childWrite(started.id, typeof chunk === "string" ? Buffer.from(chunk, encoding) : chunk);
           callback();
+        },
+        final(callback) {
+          natives.childEndInput(started.id);
+          callback();
+        },
+        destroy(error, callback) {
+          natives.childEndInput(started.id);
+          callback(error);
         },
       });
     }
-    if (stdio[1] === "pipe") child.stdout = new Readable({ read() {} });
-    if (stdio[2] === "pipe") child.stderr = new Readable({ read() {} });
-    child.stdio = [child.stdin, child.stdout, child.stderr];
-    const start = () => {
-      const input = inputChunks.length ? Buffer.concat(inputChunks) : null;
-      const result = spawnSync(file, args, { ...options, input, encoding: "buffer" });
-      if (result.error) {
-        child.stdout?.push(null);
-        child.stderr?.push(null);
-        child.emit("error", Object.assign(result.error, { syscall: `spawn ${file}`, message: result.error.message.replace(/^spawnSync/, "spawn") }));
-        child.emit("close", -2, null);
-        return;
-      }
-      child.pid = result.pid;
-      child.emit("spawn");
-      if (result.stdout?.length) child.stdout?.push(result.stdout);
-      if (result.stderr?.length) child.stderr?.push(result.stderr);
-      child.stdout?.push(null);
-      child.stderr?.push(null);
-      child.exitCode = result.status;
-      child.signalCode = result.signal;
-      child.emit("exit", result.status, result.signal);
-      const streams = [child.stdout, child.stderr].filter(Boolean);
-      let open = streams.length;
-      const close = () => child.emit("close", result.status, result.signal);
-      if (open === 0) return setTimeout(close, 0);
-      for (const stream of streams) {
-        stream.on("end", () => {
-          if (--open === 0) close();
-        });
-        if (stream.listenerCount("data") === 0 && stream.listenerCount("readable") === 0) stream.resume();
-      }
-    };
-    if (child.stdin) child.stdin.on("finish", () => setTimeout(start, 0));
-    else setTimeout(start, 0);
-    if (child.stdin) {
-      // A child whose input the script never ends still starts.
-      setTimeout(() => {
-        if (!child.stdin.writableFinished && !child.stdin.writableEnded) child.stdin.end();
-      }, 0);
+    for (const fd of [1, 2]) {
+      if (stdio[fd] !== "pipe") continue;
+      const stream = new Readable({ read() {} });
+      streams[fd] = stream;
+      openStreams++;
+      stream.on("close", () => {
+        openStreams--;
+        maybeClose();
+      });
     }
+    child.stdout = streams[1];
+    child.stderr = streams[2];
+    child.stdio = [child.stdin, child.stdout, child.stderr];
+    globalThis.process.nextTick(() => child.emit("spawn"));
     return child;
   }
 
@@ -208,6 +242,8 @@
     child.on("error", (error) => {
       failed = error;
     });
+    const timer = options.timeout > 0 ? setTimeout(() => child.kill(options.killSignal), options.timeout) : undefined;
+    child.on("exit", () => clearTimeout(timer));
     child.on("close", (code, signal) => {
       const encoding = options.encoding ?? "utf8";
       const stdout = decode(Buffer.concat(out), encoding);
@@ -216,7 +252,7 @@
       if (failed) return callback(Object.assign(failed, { cmd: command }), stdout, stderr);
       if (code !== 0 || signal) {
         const error = new Error(`Command failed: ${command}\n${stderr}`);
-        Object.assign(error, { code, killed: false, signal, cmd: command });
+        Object.assign(error, { code, killed: child.killed, signal, cmd: command });
         return callback(error, stdout, stderr);
       }
       callback(null, stdout, stderr);

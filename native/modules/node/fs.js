@@ -755,12 +755,9 @@
     makeStreamClasses();
     return new WriteStream(path, opts);
   };
-  const unavailable = (name) => () => {
-    throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", `fs.${name} is not available in qv`);
-  };
-  fs.watch = unavailable("watch");
-  fs.watchFile = unavailable("watchFile");
-  fs.unwatchFile = () => {};
-  promises.watch = unavailable("watch");
+  fs.watch = (...args) => require("fs_watch").watch(...args);
+  fs.watchFile = (...args) => require("fs_watch").watchFile(...args);
+  fs.unwatchFile = (...args) => require("fs_watch").unwatchFile(...args);
+  promises.watch = (...args) => require("fs_watch").watchEvents(...args);
   return fs;
 });

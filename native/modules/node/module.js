@@ -1,7 +1,7 @@
 // node:module — createRequire over the built-ins, and the list of them.
 ((natives, require) => {
   "use strict";
-  const builtinModules = ["assert", "assert/strict", "async_hooks", "buffer", "child_process", "console", "constants", "crypto", "diagnostics_channel", "events", "fs", "fs/promises", "module", "os", "path", "path/posix", "path/win32", "perf_hooks", "process", "querystring", "readline", "readline/promises", "stream", "stream/consumers", "stream/promises", "string_decoder", "sys", "timers", "timers/promises", "tty", "url", "util", "util/types", "worker_threads", "zlib"];
+  const builtinModules = ["assert", "assert/strict", "async_hooks", "buffer", "child_process", "console", "constants", "crypto", "diagnostics_channel", "events", "fs", "fs/promises", "module", "os", "path", "path/posix", "path/win32", "perf_hooks", "process", "querystring", "readline", "readline/promises", "stream", "stream/consumers", "stream/promises", "stream/web", "string_decoder", "sys", "timers", "timers/promises", "tty", "url", "util", "util/types", "worker_threads", "zlib"];
   const isBuiltin = (name) => builtinModules.includes(String(name).replace(/^node:/, ""));
   // A require for a module: built-ins by name, JSON files by path; other
   // modules are bundled at build time, so a run-time require of one fails

@@ -48,28 +48,23 @@
     },
   });
 
-  // process.nextTick: callbacks run before the promise jobs queued after them.
+  // process.nextTick: the queue runs after each callback of the event loop
+  // and whenever the engine's jobs have drained (the session's loop hooks),
+  // all of it before the jobs that its callbacks queue.
   const ticks = [];
-  let draining = false;
+  let head = 0;
   const runTicks = () => {
-    draining = false;
-    for (let i = 0; i < ticks.length; i++) {
-      const [callback, args] = ticks[i];
-      try {
+    if (head === ticks.length) return false;
+    try {
+      while (head < ticks.length) {
+        const [callback, args] = ticks[head];
+        ticks[head++] = undefined;
         callback(...args);
-      } catch (error) {
-        ticks.splice(0, i + 1);
-        if (ticks.length > 0) schedule();
-        throw error;
       }
+    } finally {
+      if (head === ticks.length) ticks.length = head = 0;
     }
-    ticks.length = 0;
-  };
-  const schedule = () => {
-    if (!draining) {
-      draining = true;
-      queueMicrotask(runTicks);
-    }
+    return true;
   };
 
   const process = new EventEmitter();
@@ -155,7 +150,6 @@
         throw error;
       }
       ticks.push([callback, args]);
-      schedule();
     },
     emitWarning(warning, type, code) {
       if (typeof type === "object" && type !== null) ({ type, code } = type);
@@ -173,10 +167,7 @@
     exit(code) {
       const given = codeOf(code);
       if (given !== undefined) exitCode = given;
-      if (!exiting) {
-        exiting = true;
-        process.emit("exit", exitCode ?? 0);
-      }
+      emitExit();
       natives.exit(exitCode ?? 0);
     },
     abort() {
@@ -210,5 +201,11 @@
     Object.defineProperty(process, name, { get: () => stdStream(fd), enumerable: true, configurable: true });
   }
   Object.defineProperty(process, Symbol.toStringTag, { value: "process" });
+  const emitExit = () => {
+    if (exiting) return;
+    exiting = true;
+    process.emit("exit", exitCode ?? 0);
+  };
+  natives.setLoopHooks(runTicks, () => process.emit("beforeExit", exitCode ?? 0), emitExit);
   return process;
 });

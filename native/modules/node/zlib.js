@@ -1,6 +1,6 @@
-// node:zlib — gzip, deflate, raw deflate and their inverses on zlib, in sync,
-// callback, promise and stream forms; malformed input fails with zlib's
-// message and Node's code.
+// node:zlib — gzip, deflate, raw deflate and their inverses on zlib, and
+// brotli on libbrotli, in sync, callback, promise and stream forms; malformed
+// input fails with the library's message and Node's code.
 ((natives, require) => {
   "use strict";
   const { Buffer } = require("buffer");
@@ -14,7 +14,29 @@
     DEFLATE: 1, INFLATE: 2, GZIP: 3, GUNZIP: 4, DEFLATERAW: 5, INFLATERAW: 6, UNZIP: 7, BROTLI_DECODE: 8, BROTLI_ENCODE: 9,
     Z_MIN_WINDOWBITS: 8, Z_MAX_WINDOWBITS: 15, Z_DEFAULT_WINDOWBITS: 15, Z_MIN_CHUNK: 64, Z_MAX_CHUNK: Infinity, Z_DEFAULT_CHUNK: 16384,
     Z_MIN_MEMLEVEL: 1, Z_MAX_MEMLEVEL: 9, Z_DEFAULT_MEMLEVEL: 8, Z_MIN_LEVEL: -1, Z_MAX_LEVEL: 9, Z_DEFAULT_LEVEL: -1,
+    BROTLI_OPERATION_PROCESS: 0, BROTLI_OPERATION_FLUSH: 1, BROTLI_OPERATION_FINISH: 2, BROTLI_OPERATION_EMIT_METADATA: 3,
+    BROTLI_PARAM_MODE: 0, BROTLI_MODE_GENERIC: 0, BROTLI_MODE_TEXT: 1, BROTLI_MODE_FONT: 2, BROTLI_DEFAULT_MODE: 0,
+    BROTLI_PARAM_QUALITY: 1, BROTLI_MIN_QUALITY: 0, BROTLI_MAX_QUALITY: 11, BROTLI_DEFAULT_QUALITY: 11,
+    BROTLI_PARAM_LGWIN: 2, BROTLI_MIN_WINDOW_BITS: 10, BROTLI_MAX_WINDOW_BITS: 24, BROTLI_LARGE_MAX_WINDOW_BITS: 30, BROTLI_DEFAULT_WINDOW: 22,
+    BROTLI_PARAM_LGBLOCK: 3, BROTLI_MIN_INPUT_BLOCK_BITS: 16, BROTLI_MAX_INPUT_BLOCK_BITS: 24,
+    BROTLI_PARAM_DISABLE_LITERAL_CONTEXT_MODELING: 4, BROTLI_PARAM_SIZE_HINT: 5, BROTLI_PARAM_LARGE_WINDOW: 6, BROTLI_PARAM_NPOSTFIX: 7, BROTLI_PARAM_NDIRECT: 8,
+    BROTLI_DECODER_RESULT_ERROR: 0, BROTLI_DECODER_RESULT_SUCCESS: 1, BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT: 2, BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: 3,
+    BROTLI_DECODER_PARAM_DISABLE_RING_BUFFER_REALLOCATION: 0, BROTLI_DECODER_PARAM_LARGE_WINDOW: 1,
+    BROTLI_DECODER_NO_ERROR: 0, BROTLI_DECODER_SUCCESS: 1, BROTLI_DECODER_NEEDS_MORE_INPUT: 2, BROTLI_DECODER_NEEDS_MORE_OUTPUT: 3,
+    BROTLI_DECODER_ERROR_FORMAT_EXUBERANT_NIBBLE: -1, BROTLI_DECODER_ERROR_FORMAT_RESERVED: -2, BROTLI_DECODER_ERROR_FORMAT_EXUBERANT_META_NIBBLE: -3,
+    BROTLI_DECODER_ERROR_FORMAT_SIMPLE_HUFFMAN_ALPHABET: -4, BROTLI_DECODER_ERROR_FORMAT_SIMPLE_HUFFMAN_SAME: -5, BROTLI_DECODER_ERROR_FORMAT_CL_SPACE: -6,
+    BROTLI_DECODER_ERROR_FORMAT_HUFFMAN_SPACE: -7, BROTLI_DECODER_ERROR_FORMAT_CONTEXT_MAP_REPEAT: -8, BROTLI_DECODER_ERROR_FORMAT_BLOCK_LENGTH_1: -9,
+    BROTLI_DECODER_ERROR_FORMAT_BLOCK_LENGTH_2: -10, BROTLI_DECODER_ERROR_FORMAT_TRANSFORM: -11, BROTLI_DECODER_ERROR_FORMAT_DICTIONARY: -12,
+    BROTLI_DECODER_ERROR_FORMAT_WINDOW_BITS: -13, BROTLI_DECODER_ERROR_FORMAT_PADDING_1: -14, BROTLI_DECODER_ERROR_FORMAT_PADDING_2: -15,
+    BROTLI_DECODER_ERROR_FORMAT_DISTANCE: -16, BROTLI_DECODER_ERROR_DICTIONARY_NOT_SET: -19, BROTLI_DECODER_ERROR_INVALID_ARGUMENTS: -20,
+    BROTLI_DECODER_ERROR_ALLOC_CONTEXT_MODES: -21, BROTLI_DECODER_ERROR_ALLOC_TREE_GROUPS: -22, BROTLI_DECODER_ERROR_ALLOC_CONTEXT_MAP: -25,
+    BROTLI_DECODER_ERROR_ALLOC_RING_BUFFER_1: -26, BROTLI_DECODER_ERROR_ALLOC_RING_BUFFER_2: -27, BROTLI_DECODER_ERROR_ALLOC_BLOCK_TYPE_TREES: -30,
+    BROTLI_DECODER_ERROR_UNREACHABLE: -31,
   };
+  // The flush flags of each family: between chunks, at the end, and flush()'s.
+  const ZLIB_FLAGS = { none: constants.Z_NO_FLUSH, finish: constants.Z_FINISH, full: constants.Z_FULL_FLUSH };
+  const BROTLI_FLAGS = { none: constants.BROTLI_OPERATION_PROCESS, finish: constants.BROTLI_OPERATION_FINISH, full: constants.BROTLI_OPERATION_FLUSH };
+  const MAX_BROTLI_PARAM = 8;
   const codeError = (Kind, code, message) => Object.assign(new Kind(message), { code });
   const toBytes = (data) => {
     if (typeof data === "string") return Buffer.from(data);
@@ -27,28 +49,60 @@
     if (level < -1 || level > 9) throw codeError(RangeError, "ERR_OUT_OF_RANGE", `The value of "options.level" is out of range. It must be >= -1 and <= 9. Received ${level}`);
     return natives.zlibNew(mode, level, options.windowBits ?? 15, options.memLevel ?? 8, options.strategy ?? 0);
   };
+  // A brotli codec's handle: params maps BROTLI_PARAM_* numbers to values.
+  const newBrotli = (encode, options = {}) => {
+    const settings = [];
+    for (const [key, value] of Object.entries(options.params ?? {})) {
+      const number = Number(key);
+      if (!Number.isInteger(number) || number < 0 || number > MAX_BROTLI_PARAM) throw codeError(RangeError, "ERR_BROTLI_INVALID_PARAM", `${key} is not a valid Brotli parameter`);
+      if (typeof value !== "number" && typeof value !== "boolean") throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "options.params[key]" property must be of type number. Received ${typeof value}`);
+      settings.push(number, Number(value));
+    }
+    return natives.brotliNew(encode, settings);
+  };
+  // A function (bytes, flag, limit) → output over a new codec of a family.
+  const zlibCodec = (mode, options) => {
+    const handle = newStream(mode, options);
+    return (bytes, flag) => natives.zlibProcess(handle, bytes, flag);
+  };
+  // Node names a decoder's error by its constant: ERR__ERROR_FORMAT_PADDING_1, ...
+  const decoderErrorCode = (errno) => {
+    const name = Object.keys(constants).find((key) => key.startsWith("BROTLI_DECODER_ERROR_") && constants[key] === errno);
+    return name ? `ERR_${name.slice("BROTLI_DECODER".length)}` : "ERR_BROTLI_DECOMPRESSION_FAILED";
+  };
+  const brotliCodec = (encode, options) => {
+    const handle = newBrotli(encode, options);
+    return (bytes, flag, limit = Infinity) => {
+      try {
+        return natives.brotliProcess(handle, bytes, flag, limit);
+      } catch (error) {
+        if (error.message === "Decompression failed") error.code = decoderErrorCode(error.errno);
+        throw error;
+      }
+    };
+  };
   const asBuffer = (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const processWhole = (mode, data, options) => {
-    const stream = newStream(mode, options);
-    const result = asBuffer(natives.zlibProcess(stream, toBytes(data), options?.finishFlush ?? constants.Z_FINISH));
+  const processWhole = (codec, flags, data, options) => {
     const max = options?.maxOutputLength ?? 2 ** 32;
+    const result = asBuffer(codec(toBytes(data), options?.finishFlush ?? flags.finish, max));
     if (result.length > max) throw codeError(RangeError, "ERR_BUFFER_TOO_LARGE", `Cannot create a Buffer larger than ${max} bytes`);
     return result;
   };
 
   class Zlib extends Transform {
-    constructor(mode, options) {
+    constructor(codec, flags, options) {
       super({ ...options, readableObjectMode: false, writableObjectMode: false });
-      this._handle = newStream(mode, options);
-      this._finishFlush = options?.finishFlush ?? constants.Z_FINISH;
-      this._flushFlag = options?.flush ?? constants.Z_NO_FLUSH;
+      this._codec = codec;
+      this._finishFlush = options?.finishFlush ?? flags.finish;
+      this._flushFlag = options?.flush ?? flags.none;
+      this._fullFlush = flags.full;
       this.bytesWritten = 0;
     }
     _transform(chunk, encoding, callback) {
       const bytes = typeof chunk === "string" ? Buffer.from(chunk, encoding) : chunk;
       let out;
       try {
-        out = natives.zlibProcess(this._handle, bytes, this._flushFlag);
+        out = this._codec(bytes, this._flushFlag);
       } catch (error) {
         return callback(error);
       }
@@ -59,7 +113,7 @@
     _flush(callback) {
       let out;
       try {
-        out = natives.zlibProcess(this._handle, new Uint8Array(0), this._finishFlush);
+        out = this._codec(new Uint8Array(0), this._finishFlush);
       } catch (error) {
         return callback(error);
       }
@@ -69,9 +123,9 @@
     flush(kind, callback) {
       if (typeof kind === "function") {
         callback = kind;
-        kind = constants.Z_FULL_FLUSH;
+        kind = undefined;
       }
-      const out = natives.zlibProcess(this._handle, new Uint8Array(0), kind ?? constants.Z_FULL_FLUSH);
+      const out = this._codec(new Uint8Array(0), kind ?? this._fullFlush);
       if (out.length) this.push(asBuffer(out));
       if (callback) setTimeout(callback, 0);
     }
@@ -86,13 +140,18 @@
   }
   const classes = {};
   const zlib = { constants, codes: { Z_OK: 0, Z_STREAM_END: 1, Z_NEED_DICT: 2, Z_ERRNO: -1, Z_STREAM_ERROR: -2, Z_DATA_ERROR: -3, Z_MEM_ERROR: -4, Z_BUF_ERROR: -5, Z_VERSION_ERROR: -6 } };
-  for (const [name, mode] of [["Deflate", MODE.DEFLATE], ["Inflate", MODE.INFLATE], ["Gzip", MODE.GZIP], ["Gunzip", MODE.GUNZIP], ["DeflateRaw", MODE.DEFLATERAW], ["InflateRaw", MODE.INFLATERAW], ["Unzip", MODE.UNZIP]]) {
-    const Class = { [name]: class extends Zlib { constructor(options) { super(mode, options); } } }[name];
+  const families = [
+    ...[["Deflate", MODE.DEFLATE], ["Inflate", MODE.INFLATE], ["Gzip", MODE.GZIP], ["Gunzip", MODE.GUNZIP], ["DeflateRaw", MODE.DEFLATERAW], ["InflateRaw", MODE.INFLATERAW], ["Unzip", MODE.UNZIP]].map(([name, mode]) => [name, name, (options) => zlibCodec(mode, options), ZLIB_FLAGS]),
+    ["BrotliCompress", "brotliCompress", (options) => brotliCodec(true, options), BROTLI_FLAGS],
+    ["BrotliDecompress", "brotliDecompress", (options) => brotliCodec(false, options), BROTLI_FLAGS],
+  ];
+  for (const [name, functionName, newCodec, flags] of families) {
+    const Class = { [name]: class extends Zlib { constructor(options) { super(newCodec(options), flags, options); } } }[name];
     classes[name] = Class;
     zlib[name] = Class;
-    const lower = name[0].toLowerCase() + name.slice(1);
+    const lower = functionName[0].toLowerCase() + functionName.slice(1);
     zlib[`create${name}`] = (options) => new Class(options);
-    zlib[`${lower}Sync`] = (data, options) => processWhole(mode, data, options);
+    zlib[`${lower}Sync`] = (data, options) => processWhole(newCodec(options), flags, data, options);
     zlib[lower] = (data, options, callback) => {
       if (typeof options === "function") {
         callback = options;
@@ -101,17 +160,13 @@
       if (typeof callback !== "function") throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "callback" argument must be of type function. Received ${typeof callback}`);
       let result;
       try {
-        result = processWhole(mode, data, options);
+        result = processWhole(newCodec(options), flags, data, options);
       } catch (error) {
         return setTimeout(() => callback(error), 0);
       }
       setTimeout(() => callback(null, result), 0);
     };
   }
-  const noBrotli = () => {
-    throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "brotli is not available in qv");
-  };
-  for (const name of ["brotliCompress", "brotliDecompress", "brotliCompressSync", "brotliDecompressSync", "createBrotliCompress", "createBrotliDecompress"]) zlib[name] = noBrotli;
   zlib.crc32 = (data, value = 0) => natives.crc32(toBytes(data), value);
   Object.assign(zlib, constants);
   return zlib;
