@@ -5,7 +5,8 @@
 # on the starter project of `qv init` and on the TypeScript sources that the npm
 # package rxjs ships in src/ (about 250 files); and on hostile input: check of
 # one array literal nested 500 deep (which qv refuses), fmt --check of one
-# generated 2 MB file. Prints median wall times, the
+# generated 2 MB file, and of one file of about 1 MB and one of about 5 MB made
+# of rxjs' sources one after another. Prints median wall times, the
 # ratios to qv and each tool's peak memory. rxjs, prettier, bun and deno are
 # installed from npm into the scratch directory; a peer that cannot be
 # installed or started is skipped.
@@ -55,6 +56,23 @@ for i in range(28000):
     print(f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}")' \
   >"$scratch/large/large.ts"
 echo '{}' >"$scratch/large/.prettierrc"
+# Real-world sources of the given size in one file: rxjs' files, repeated.
+for size in 1 5; do
+  mkdir -p "$scratch/concat-${size}mb"
+  python3 - "$scratch/tools/node_modules/rxjs/src" "$size" >"$scratch/concat-${size}mb/all.ts" <<'PY'
+import pathlib, sys
+files = sorted(pathlib.Path(sys.argv[1]).rglob("*.ts"))
+left = int(sys.argv[2]) << 20
+while left > 0:
+    for path in files:
+        text = path.read_text()
+        sys.stdout.write(text)
+        left -= len(text)
+        if left <= 0:
+            break
+PY
+  echo '{}' >"$scratch/concat-${size}mb/.prettierrc"
+done
 
 results="$scratch/results"
 rm -rf "$results" && mkdir -p "$results"
@@ -84,6 +102,10 @@ measure check-nested nested qv "'$qv' check"
 measure check-nested nested tsc "node '$tsc' --noEmit -p ."
 measure fmt-large large qv "'$qv' fmt --check"
 measure fmt-large large prettier "'$prettier' --check --log-level silent ."
+for project in concat-1mb concat-5mb; do
+  measure "fmt-$project" "$project" qv "'$qv' fmt --check"
+  measure "fmt-$project" "$project" prettier "'$prettier' --check --log-level silent ."
+done
 [ -n "$deno" ] || echo "deno unavailable: skipped" >&2
 # qv keeps check results in the user cache: the cold rows start without them.
 group_prepare[check-starter]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
@@ -102,7 +124,7 @@ edited="$scratch/rxjs/src/internal/operators/map.ts"
 group_prepare[check-rxjs-edited]="sed -i '/^void [0-9]*;\$/d' '$edited' && echo \"void 1\$(date +%N);\" >>'$edited'"
 
 groups=(check-starter check-rxjs check-rxjs-unchanged check-rxjs-edited fmt-starter fmt-rxjs
-  check-nested fmt-large)
+  check-nested fmt-large fmt-concat-1mb fmt-concat-5mb)
 for group in "${groups[@]}"; do
   mapfile -t names < <(printf '%s' "${group_names[$group]}")
   mapfile -t commands < <(printf '%s' "${group_commands[$group]}")

@@ -441,7 +441,7 @@ void Connection::write(HttpResponse response) {
   if (ended_) response.keep_alive(false);
   bool keepAlive = response.keep_alive();
   exchange_->response = std::move(response);
-  send(keepAlive, renderHead(exchange_->response, output_));
+  send(keepAlive, renderHead(exchange_->response, output_, exchange_->context.head));
 }
 
 void Connection::writeStream(HttpResponse head, std::shared_ptr<BodyPipe> pipe) {

@@ -214,7 +214,7 @@ std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
   return chunkFraming(reply.body, head);
 }
 
-std::string_view renderHead(const HttpResponse& response, std::string& out) {
+std::string_view renderHead(const HttpResponse& response, std::string& out, bool toHead) {
   out.assign(response.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
   out += std::to_string(response.result_int());
   out += ' ';
@@ -227,7 +227,7 @@ std::string_view renderHead(const HttpResponse& response, std::string& out) {
     out += "\r\n";
   }
   out += "\r\n";
-  if (!response.chunked()) return {};
+  if (toHead || !response.chunked()) return {};
   return chunkFraming(response.body(), out);
 }
 

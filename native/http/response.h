@@ -54,7 +54,8 @@ std::optional<std::string_view> renderSimpleReply(const WebResponse& reply,
 // The bytes of a response on the wire around its body, so that the body is
 // written from where it lies: the status line, the fields and, when chunked,
 // the size line of the body's one chunk in head (replaced); the returned text
-// follows the body (the end of the chunk and the last chunk).
-std::string_view renderHead(const HttpResponse& response, std::string& head);
+// follows the body (the end of the chunk and the last chunk). The reply to a
+// HEAD request (toHead) has the fields alone, whatever they announce.
+std::string_view renderHead(const HttpResponse& response, std::string& head, bool toHead = false);
 
 }  // namespace qv

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/beast/http/write.hpp>
+#include <memory>
 #include <sstream>
+
+#include "http/body_pipe.h"
 
 namespace qv {
 namespace {
@@ -89,6 +92,19 @@ TEST(RenderResponse, EmptyChunkedBodyIsTheLastChunkAlone) {
   std::string_view text = out;
   EXPECT_TRUE(text.ends_with("Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n")) << out;
   EXPECT_EQ(text.find("0\r\n\r\n"), text.size() - 5) << out;
+}
+
+TEST(RenderResponse, TheReplyToHeadOfAStreamAnnouncesItsChunksAndSendsNone) {
+  WebResponse reply{200,
+                    {},
+                    "",
+                    std::vector<std::pair<std::string, std::string>>{},
+                    std::make_shared<BodyPipe>()};
+  HttpResponse response = webResponse(std::move(reply), ReplyContext{11, true, true});
+  ASSERT_TRUE(response.chunked());
+  std::string out;
+  EXPECT_EQ(renderHead(response, out, true), "");
+  EXPECT_TRUE(std::string_view(out).ends_with("Transfer-Encoding: chunked\r\n\r\n")) << out;
 }
 
 TEST(RenderResponse, SimpleRepliesAreRenderedAsTheirMessages) {

@@ -2,6 +2,7 @@
 
 #include "engine/session_record.h"
 #include "engine/value.h"
+#include "http/web_request.h"
 
 namespace qv {
 
@@ -38,18 +39,51 @@ void ServeActivity::dispatch(int64_t listenerId, int64_t requestId, const Script
     return;
   }
   pending_[requestId] = std::move(slot);
-  if (fields.received) webRequests_.insert(requestId);
+  if (fields.received) {
+    webRequests_.insert(requestId);
+    dispatchWeb(listenerId, requestId, *fields.received);
+    return;
+  }
   JSContext* ctx = record_.ctx;
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
-  JsValue request(
-      ctx, fields.received ? receivedObject(*fields.received) : requestObjects_->make(fields));
+  JsValue request(ctx, requestObjects_->make(fields));
   if (request.isException()) {
     fail(jsError(ctx));
     return;
   }
   JSValueConst args[] = {server.get(), id.get(), request.get()};
   callBridge("dispatch", 3, args);
+}
+
+void ServeActivity::dispatchWeb(int64_t listenerId, int64_t requestId,
+                                const RequestFields& fields) {
+  JSContext* ctx = record_.ctx;
+  auto authority = webAuthorities_.find(listenerId);  // gone once its listener closed
+  WebRequestParts parts = webRequestParts(
+      fields, authority == webAuthorities_.end() ? std::string_view() : authority->second);
+  JsValue headers(ctx, JS_NewArray(ctx));
+  uint32_t index = 0;
+  for (const auto& [name, value] : parts.headers) {
+    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, name));
+    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, value));
+  }
+  JsValue server(ctx, JS_NewInt64(ctx, listenerId));
+  JsValue id(ctx, JS_NewInt64(ctx, requestId));
+  JsValue method(ctx, byteString(ctx, fields.method));
+  JsValue url(ctx, byteString(ctx, parts.url));
+  JsValue body(ctx, parts.hasBody ? JS_NewUint8ArrayCopy(
+                                        ctx, reinterpret_cast<const uint8_t*>(fields.body.data()),
+                                        fields.body.size())
+                                  : JS_NULL);
+  if (JS_HasException(ctx)) {
+    fail(jsError(ctx));
+    return;
+  }
+  JSValueConst args[] = {
+      server.get(),  id.get(),  method.get(), url.get(), JS_NewBool(ctx, parts.parsed),
+      headers.get(), body.get()};
+  callBridge("dispatchWeb", 7, args);
 }
 
 void ServeActivity::cleanUp(int64_t requestId) {
@@ -77,28 +111,6 @@ void ServeActivity::callBridge(const char* name, int argc, JSValueConst* args) {
   if (result.isException()) fail(jsError(ctx));
 }
 
-JSValue ServeActivity::receivedObject(const RequestFields& fields) {
-  JSContext* ctx = record_.ctx;
-  JsValue object(ctx, JS_NewObject(ctx));
-  if (object.isException()) return JS_EXCEPTION;
-  std::string target = fields.target.path;
-  if (!fields.target.query.empty()) target += "?" + fields.target.query;
-  JsValue headers(ctx, JS_NewArray(ctx));
-  uint32_t index = 0;
-  for (const auto& [name, value] : fields.headers) {
-    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, name));
-    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, value));
-  }
-  JS_SetPropertyStr(ctx, object.get(), "method", byteString(ctx, fields.method));
-  JS_SetPropertyStr(ctx, object.get(), "target", byteString(ctx, target));
-  JS_SetPropertyStr(ctx, object.get(), "headers", headers.release());
-  JS_SetPropertyStr(ctx, object.get(), "body",
-                    JS_NewUint8ArrayCopy(ctx, reinterpret_cast<const uint8_t*>(fields.body.data()),
-                                         fields.body.size()));
-  if (JS_HasException(ctx)) return JS_EXCEPTION;
-  return object.release();
-}
-
 JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   ServeActivity& serving = ServeActivity::of(ctx);
   std::string hostname = toStdString(ctx, argv[0]);
@@ -106,7 +118,11 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int64_t port = 0;
   if (JS_ToInt64(ctx, &port, argv[1])) return JS_EXCEPTION;
   bool web = JS_ToBool(ctx, argv[2]);
-  if (!serving.server_) serving.server_ = std::make_unique<HttpServer>(serving);
+  if (!serving.server_) {  // the first listen: a session that never serves makes none of these
+    serving.server_ = std::make_unique<HttpServer>(serving);
+    serving.plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
+    serving.requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
+  }
   auto opened = serving.server_->open(hostname, port);
   if (!opened) return throwError(ctx, opened.error());
   std::unique_ptr<HttpListener> listener = std::move(*opened);
@@ -114,6 +130,7 @@ JSValue hostListen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   uint16_t boundPort = listener->port();
   serving.server_->serve(*listener, id, web);
   serving.listeners_[id] = std::move(listener);
+  if (web) serving.webAuthorities_[id] = hostname + ":" + std::to_string(boundPort);
   JSValue result = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, result, "id", JS_NewInt64(ctx, id));
   JS_SetPropertyStr(ctx, result, "port", JS_NewInt32(ctx, boundPort));
@@ -156,6 +173,7 @@ JSValue hostClose(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (it != serving.listeners_.end()) {
     it->second->close();
     serving.listeners_.erase(it);
+    serving.webAuthorities_.erase(id);
   }
   return JS_UNDEFINED;
 }
@@ -177,8 +195,9 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 }
 
 // webReply(id, status, [name, value, ...], body): the reply of a web Response
-// for request id; names and values are ByteStrings; body is a Uint8Array, or
-// null for a body that streamPush and streamEnd deliver.
+// for request id; names and values are ByteStrings; body is a Uint8Array, a
+// string (sent as UTF-8), or null for a body that streamPush and streamEnd
+// deliver.
 JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   ServeActivity& serving = ServeActivity::of(ctx);
   int64_t id = 0;
@@ -195,10 +214,16 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     serving.replyStreams_[id] = reply.stream;
     serving.webRequests_.insert(id);
   } else {
-    size_t size = 0;
-    uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);
-    if (!bytes && JS_HasException(ctx)) return JS_EXCEPTION;
-    if (bytes) reply.body.assign(reinterpret_cast<const char*>(bytes), size);
+    if (JS_IsString(argv[3])) {
+      reply.body = toStdString(ctx, argv[3]);
+    } else {
+      size_t size = 0;
+      uint8_t* bytes = JS_GetUint8Array(ctx, &size, argv[3]);
+      if (bytes) reply.body.assign(reinterpret_cast<const char*>(bytes), size);
+    }
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
+    // The script let go of the request as it handed over the whole reply.
+    serving.webRequests_.erase(id);
   }
   it->second->put(std::move(reply));
   return JS_UNDEFINED;
@@ -233,9 +258,7 @@ JSValue hostStreamEnd(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 
 MaybeError installHttpArea(SessionRecord& record, JSValueConst bindings) {
   JSContext* ctx = record.ctx;
-  ServeActivity& serving = record.add(std::make_unique<ServeActivity>(record));
-  serving.plainReplies_ = std::make_unique<PlainReplyReader>(ctx);
-  serving.requestObjects_ = std::make_unique<RequestObjectMaker>(ctx);
+  record.add(std::make_unique<ServeActivity>(record));
   bind(ctx, bindings, "listen", 3, hostListen);
   bind(ctx, bindings, "webReply", 4, hostWebReply);
   bind(ctx, bindings, "streamPush", 2, hostStreamPush);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "base/error.h"
 #include "engine/activity.h"
@@ -61,22 +62,26 @@ class ServeActivity : public Activity, public ServeSession {
   void bodyDrained(int64_t requestId) override;
   void fail(Error error) override;
 
-  // The engine object of a request as received: {method, target, headers:
-  // [name, value, ...] (bytes as Latin-1 code units), body: Uint8Array}.
-  JSValue receivedObject(const RequestFields& fields);
+  // Hands a request of a web listener to the bridge's dispatchWeb(listener,
+  // id, method, url, whether url parsed, [name, value, ...], body or null);
+  // texts are bytes as Latin-1 code units.
+  void dispatchWeb(int64_t listenerId, int64_t requestId, const RequestFields& fields);
   // Calls bridge[name](args...); a failure ends the session.
   void callBridge(const char* name, int argc, JSValueConst* args);
 
   SessionRecord& record_;
   std::map<int64_t, std::unique_ptr<HttpListener>> listeners_;  // engine thread only
-  std::map<int64_t, std::shared_ptr<ReplySlot>> pending_;       // engine thread only
+  // Web listener id → "hostname:port", the authority of a request without Host.
+  std::map<int64_t, std::string> webAuthorities_;          // engine thread only
+  std::map<int64_t, std::shared_ptr<ReplySlot>> pending_;  // engine thread only
   // Pending requests of web listeners and requests whose reply streams:
   // their end is told to the script. Engine thread only.
   std::set<int64_t> webRequests_;
   std::map<int64_t, std::shared_ptr<BodyPipe>> replyStreams_;  // engine thread only
-  std::unique_ptr<HttpServer> server_;                         // made by the first listen
-  std::unique_ptr<PlainReplyReader> plainReplies_;             // from installation until shutdown
-  std::unique_ptr<RequestObjectMaker> requestObjects_;         // from installation until shutdown
+  // Made by the first listen; the readers last until shutdown.
+  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<PlainReplyReader> plainReplies_;
+  std::unique_ptr<RequestObjectMaker> requestObjects_;
 };
 
 // The session's set-up hook of the HTTP area: registers the activity and

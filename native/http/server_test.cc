@@ -17,6 +17,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+
+// A reply with a plain body and a header map.
+WebResponse textReply(int64_t status, std::string body,
+                      std::map<std::string, std::string> headers = {}) {
+  WebResponse reply;
+  reply.status = status;
+  reply.headers = std::move(headers);
+  reply.body = std::move(body);
+  return reply;
+}
 using tcp = boost::asio::ip::tcp;
 
 // An engine session without an engine: a thread that runs offered steps and
@@ -110,7 +120,7 @@ TEST(HttpServer, HandsRequestsToTheEngineAndWritesTheReply) {
     std::string headers;
     for (const auto& [name, values] : request.headers) headers += name + "=" + values[0] + ";";
     slot.put(
-        WebResponse{201, {{"x-json", "yes"}}, request.method + " " + request.path + " " + headers});
+        textReply(201, request.method + " " + request.path + " " + headers, {{"x-json", "yes"}}));
   };
   auto second = f.server.open("127.0.0.1", 0);  // listener ids 1 and 2, then request 3
   ASSERT_TRUE(second);
@@ -146,7 +156,7 @@ TEST(HttpServer, TimesOutWhetherOrNotTheEngineTookTheRequest) {
 TEST(HttpServer, KeptAliveConnectionGetsFreshDeadlines) {
   ServerFixture f(ServeLimits{.readHeader = 100ms, .idle = 400ms, .reply = 300ms});
   f.session.answer = [](const ScriptRequest& request, ReplySlot& slot) {
-    if (request.path == "/fast") slot.put(WebResponse{200, {}, "ok"});
+    if (request.path == "/fast") slot.put(textReply(200, "ok"));
   };
   f.session.startEngine();
   boost::asio::io_context io;
@@ -204,9 +214,7 @@ TEST(HttpServer, RefusesBodiesOverTheLimit) {
 // and the connection closes. Empty lines before a request line are skipped.
 TEST(HttpServer, RefusesAmbiguousRequestHeaders) {
   ServerFixture f;
-  f.session.answer = [](const ScriptRequest&, ReplySlot& slot) {
-    slot.put(WebResponse{200, {}, "ok"});
-  };
+  f.session.answer = [](const ScriptRequest&, ReplySlot& slot) { slot.put(textReply(200, "ok")); };
   f.session.startEngine();
   const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
   struct Case {
@@ -273,7 +281,7 @@ TEST(HttpServer, RefusesAmbiguousRequestHeaders) {
 TEST(HttpServer, CutsOffAClientThatStopsReading) {
   ServerFixture f(ServeLimits{.writeStall = 300ms});
   f.session.answer = [](const ScriptRequest&, ReplySlot& slot) {
-    slot.put(WebResponse{200, {}, std::string(64 << 20, 'x')});
+    slot.put(textReply(200, std::string(64 << 20, 'x')));
   };
   f.session.startEngine();
   boost::asio::io_context io;
@@ -298,8 +306,8 @@ TEST(HttpServer, GoesOnServingWhileTheScriptIsBusy) {
   ServerFixture f(ServeLimits{.reply = 300ms});
   std::atomic<bool> busy{false}, release{false};
   f.session.answer = [&](const ScriptRequest& request, ReplySlot& slot) {
-    if (request.path == "/big") slot.put(WebResponse{200, {}, std::string(16 << 20, 'x')});
-    if (request.path == "/fast") slot.put(WebResponse{200, {}, "fast"});
+    if (request.path == "/big") slot.put(textReply(200, std::string(16 << 20, 'x')));
+    if (request.path == "/fast") slot.put(textReply(200, "fast"));
     if (request.path != "/busy") return;
     busy = true;
     for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(5ms);

@@ -6,19 +6,15 @@
   const bindings = globalThis.__qvBindings;
   delete globalThis.__qvBindings;
 
-  // Listener id → request handler of QV.listen; of QV.serve, → {handler,
-  // hostname, port}.
+  // Listener id → request handler, of QV.listen and of QV.serve.
   const routes = new Map();
   const webRoutes = new Map();
-  // Request id of QV.serve → the AbortController of its signal, until the
-  // reply is handed over or its stream has ended.
-  const webRequests = new Map();
-  // Request id → {reader, drained}: a reply whose body streams, and the
-  // resolver of its wait for the connection to take what was pushed.
-  const replyStreams = new Map();
   // The Response global's class once the fetch group is loaded: before, no
   // handler can return a Response.
   let ResponseClass = null;
+  // The web side of serving (the "serve" group), made by the first QV.serve
+  // or the first Response of a QV.listen handler.
+  let web = null;
 
   const formatAsIs = (item) => {
     if (item instanceof Error) return String(item) + "\n" + (item.stack ?? "");
@@ -64,7 +60,7 @@
     }
     const server = bindings.listen(hostname, port, table === webRoutes);
     const id = server.id;
-    table.set(id, table === routes ? handler : { handler, hostname, port: server.port });
+    table.set(id, handler);
     return {
       port: server.port,
       close() {
@@ -75,6 +71,26 @@
 
   const listen = (hostname, port, handler) => open(hostname, port, handler, routes);
 
+  // A handler that failed gets a 500 reply and its error goes to stderr.
+  // Async, so that an error thrown here becomes a rejected promise.
+  const fail = async (id, error) => {
+    try {
+      console.error(error);
+    } finally {
+      bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
+    }
+  };
+  // Made, it takes over the bridge's calls for web requests.
+  const webServing = () => {
+    if (web === null) {
+      web = load("serve")(bindings, webRoutes, fail);
+      bridge.dispatchWeb = web.dispatch;
+      bridge.bodyDrained = web.bodyDrained;
+      bridge.finished = web.finished;
+    }
+    return web;
+  };
+
   // serve(handler) or serve({hostname, port}, handler): the handler takes a
   // web Request and returns a Response or a promise of one.
   const serve = (options, handler) => {
@@ -84,7 +100,9 @@
     }
     const hostname = options?.hostname === undefined ? "127.0.0.1" : options.hostname;
     const port = options?.port === undefined ? 3000 : options.port;
-    return open(hostname, port, handler, webRoutes);
+    const server = open(hostname, port, handler, webRoutes);
+    webServing();
+    return server;
   };
 
   // The web globals: the host defines each on first use, from the exports of
@@ -103,71 +121,22 @@
   };
   bindings.defineLazyGlobals(load);
 
-  // The Node built-ins: each is made from its embedded script on first
-  // require, through the hidden function that bundles call; process, Buffer
-  // and the other Node globals are made on first use.
-  const nodeModules = new Map();
-  // Built-ins that are a member of another: name → [module, member].
-  const nodeMembers = {
-    sys: ["util"],
-    "assert/strict": ["assert", "strict"],
-    "fs/promises": ["fs", "promises"],
-    "path/posix": ["path", "posix"],
-    "path/win32": ["path", "win32"],
-    "readline/promises": ["readline", "promises"],
-    "stream/promises": ["stream", "promises"],
-    "timers/promises": ["timers", "promises"],
-    "util/types": ["util", "types"],
-    _stream_duplex: ["stream", "Duplex"],
-    _stream_passthrough: ["stream", "PassThrough"],
-    _stream_readable: ["stream", "Readable"],
-    _stream_transform: ["stream", "Transform"],
-    _stream_writable: ["stream", "Writable"],
-  };
-  let nodeNatives;
+  // The Node built-ins, made on first require through the hidden function
+  // that bundles call; process, Buffer and the other Node globals are made
+  // on first use. The loader itself is made by the first of these.
+  let nodeLoader = null;
   const webNatives = () => (natives ??= bindings.webNatives());
-  const requireNode = (name) => {
-    if (name.startsWith("node:")) name = name.slice(5);
-    const member = nodeMembers[name];
-    if (member !== undefined) {
-      const exports = requireNode(member[0]);
-      return member.length === 1 ? exports : exports[member[1]];
-    }
-    let exports = nodeModules.get(name);
-    if (exports === undefined) {
-      nodeNatives ??= bindings.nodeNatives();
-      exports = bindings.loadNode(name.replace("/", "_"))(nodeNatives, requireNode, webNatives);
-      nodeModules.set(name, exports);
-    }
-    return exports;
-  };
+  const requireNode = (name) => (nodeLoader ??= bindings.loadGlobal("node_require")(bindings, webNatives))(name);
   Object.defineProperty(globalThis, Symbol.for("qv.node"), { value: requireNode });
   bindings.defineLazyNodeGlobals((group) => (group === "process" ? { process: requireNode("process") } : group === "global" ? { global: globalThis } : requireNode(group)));
 
   // The scripts of the test API ("testing/suite", "testing/expect", ...),
-  // through which the module "qv:test" loads them.
+  // through which the module "qv:test" loads them; in a test run they are
+  // global as well.
   const loadTesting = (name) => load("testing/" + name);
   loadTesting.loaded = (name) => groups.has("testing/" + name);
   Object.defineProperty(globalThis, Symbol.for("qv.testing"), { value: loadTesting });
-  // In a test run, the test API is global as well, made on first use.
-  if (bindings.testRun) {
-    const testGlobals = {
-      suite: ["describe", "it", "test", "beforeAll", "afterAll", "beforeEach", "afterEach"],
-      expect: ["expect"],
-      mocks: ["jest", "vi"],
-    };
-    for (const [script, names] of Object.entries(testGlobals)) {
-      for (const name of names) {
-        const define = (value) =>
-          Object.defineProperty(globalThis, name, { value, writable: true, configurable: true });
-        Object.defineProperty(globalThis, name, {
-          configurable: true,
-          get: () => (define(loadTesting(script)[name]), globalThis[name]),
-          set: define,
-        });
-      }
-    }
-  }
+  if (bindings.testRun) bindings.loadGlobal("testing/globals")(loadTesting);
 
   // serve is not enumerable: the specified members stay the object's keys.
   globalThis.QV = Object.freeze(
@@ -184,7 +153,7 @@
     ),
   );
 
-  return {
+  const bridge = {
     // The response (its headers) or network error of the fetch global's request id.
     fetchSettled(id, response) {
       load("fetch").settle(id, response);
@@ -193,9 +162,12 @@
     fetchBody(id, bytes, paused, end, error) {
       load("fetch").receiveBody(id, bytes, paused, end, error);
     },
+    // The transfer of fetch request id took what its body stream gave, or wants no more.
+    fetchUploadDrained(id) {
+      load("fetch").uploadDrained(id);
+    },
     dispatch(server, id, request) {
       try {
-        if (webRoutes.has(server)) return this.dispatchWeb(server, id, request);
         const handler = routes.get(server);
         if (handler === undefined) {
           throw new TypeError(`no request handler: the server of this connection (listener ${server}) is closed`);
@@ -206,7 +178,7 @@
         if (!isResponse && bindings.replyAtOnce(id, handlerReply)) return;
         return this.settle(id, handlerReply);
       } catch (error) {
-        return this.fail(id, error);
+        return fail(id, error);
       }
     },
     // What the handler returned, once awaited: a web Response, or a plain
@@ -214,102 +186,21 @@
     async settle(id, handlerReply) {
       try {
         const result = await handlerReply;
-        if (ResponseClass !== null && result instanceof ResponseClass) return await this.sendResponse(id, result, false);
+        if (ResponseClass !== null && result instanceof ResponseClass) return await webServing().send(id, result, false);
         if (bindings.reply(id, result)) return;
         bindings.respond(id, JSON.stringify(result));
       } catch (error) {
-        this.fail(id, error);
+        fail(id, error);
       }
     },
-    // A request of QV.serve, received as {method, target, headers, body}.
-    async dispatchWeb(server, id, received) {
-      const route = webRoutes.get(server);
-      const { makeRequest, Response } = load("fetch");
-      const controller = new (load("events").AbortController)();
-      webRequests.set(id, controller);
-      try {
-        const { method, target, headers, body } = received;
-        let authority = `${route.hostname}:${route.port}`;
-        for (let i = 0; i < headers.length; i += 2) {
-          if (headers[i].toLowerCase() === "host") authority = headers[i + 1];
-        }
-        const { href } = new URL(target.startsWith("/") ? `http://${authority}${target}` : target);
-        const hasBody = body.length > 0 || headers.some((name, i) => i % 2 === 0 && /^(content-length|transfer-encoding)$/i.test(name));
-        const request = makeRequest({
-          url: href, method, headerLines: headers, bytes: hasBody && method !== "GET" && method !== "HEAD" ? body : null,
-          signal: controller.signal,
-        });
-        const response = await route.handler(request);
-        if (!(response instanceof Response)) throw new TypeError("Handler must return a Response");
-        await this.sendResponse(id, response, method === "HEAD");
-      } catch (error) {
-        webRequests.delete(id);
-        this.fail(id, error);
-      }
-    },
-    async sendResponse(id, response, head) {
-      const { status, headerLines, bytes, stream } = load("fetch").outgoingResponse(response);
-      if (stream === null || head) {
-        stream?.cancel();
-        webRequests.delete(id);
-        bindings.webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
-        return;
-      }
-      // The body goes out as the stream yields it, no faster than the
-      // connection takes it.
-      const reader = stream.getReader();
-      const entry = { reader, drained: null };
-      replyStreams.set(id, entry);
-      bindings.webReply(id, status, headerLines, null);
-      try {
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done || !replyStreams.has(id)) break;
-          if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
-          const state = bindings.streamPush(id, value);
-          if (state < 0) break;
-          if (state === 0) await new Promise((resolve) => (entry.drained = resolve));
-        }
-        replyStreams.delete(id);
-        webRequests.delete(id);
-        bindings.streamEnd(id, false);
-      } catch (error) {
-        replyStreams.delete(id);
-        bindings.streamEnd(id, true);
-        reader.cancel(error).catch(() => {});
-        console.error(error);
-      }
-    },
-    bodyDrained(id) {
-      const entry = replyStreams.get(id);
-      const resume = entry?.drained;
-      if (resume) {
-        entry.drained = null;
-        resume();
-      }
-    },
-    // The request is over (its reply written or its client gone): a handler
-    // still at work sees its signal abort, a streamed body is cancelled.
-    finished(id) {
-      const controller = webRequests.get(id);
-      webRequests.delete(id);
-      const entry = replyStreams.get(id);
-      replyStreams.delete(id);
-      const reason = new DOMException("The client has gone", "AbortError");
-      controller?.abort(reason);
-      if (entry !== undefined) {
-        entry.reader.cancel(reason).catch(() => {});
-        entry.drained?.();
-      }
-    },
-    // A handler that failed gets a 500 reply and its error goes to stderr.
-    // Async, so that an error thrown here becomes a rejected promise.
-    async fail(id, error) {
-      try {
-        console.error(error);
-      } finally {
-        bindings.respond(id, '{"status":500,"body":"Internal Server Error"}');
-      }
-    },
+    // Until the web side is made, no request of QV.serve and no streamed
+    // reply exists: dispatchWeb(server, id, method, url, whether it parsed,
+    // header lines, body), bodyDrained(id) and finished(id) (the request is
+    // over: its reply written or its client gone) are its.
+    dispatchWeb: null,
+    bodyDrained() {},
+    finished() {},
+    fail,
   };
+  return bridge;
 })();

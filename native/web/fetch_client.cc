@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/text.h"
 #include "engine/event_queue.h"
@@ -92,6 +93,20 @@ struct FetchClient::Transfer {
   size_t handedOver = 0;  // bytes handed over since the script last read
   bool paused = false;
   bool pauseReported = false;
+  // A streamed request body: the parts not yet sent (the first from
+  // uploadOffset), whether the script has ended it, whether libcurl waits for
+  // more, and the bytes taken since the engine thread last heard of it.
+  std::deque<std::string> upload;
+  size_t uploadOffset = 0;
+  bool uploadEnded = false;
+  bool sendPaused = false;
+  size_t uploadTaken = 0;
+  size_t uploadPartsTaken = 0;
+
+  // The pause state that leaves the other direction as it is.
+  long pauseMask() const {
+    return (paused ? CURLPAUSE_RECV : 0) | (sendPaused ? CURLPAUSE_SEND : 0);
+  }
 
   // libcurl's callbacks: an exception must not pass through libcurl, so a
   // failure stops the transfer instead (a count other than the one given).
@@ -124,6 +139,31 @@ struct FetchClient::Transfer {
       return 0;
     }
     return size * count;
+  }
+
+  // The next bytes of a streamed request body; libcurl asks again on resume
+  // when there are none yet, and 0 bytes end the body.
+  static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t room = size * count;
+    size_t given = 0;
+    std::deque<std::string>& parts = transfer->upload;
+    while (given < room && !parts.empty()) {
+      const std::string& front = parts.front();
+      size_t n = std::min(room - given, front.size() - transfer->uploadOffset);
+      std::memcpy(buffer + given, front.data() + transfer->uploadOffset, n);
+      given += n;
+      transfer->uploadOffset += n;
+      if (transfer->uploadOffset == front.size()) {
+        parts.pop_front();
+        transfer->uploadOffset = 0;
+        ++transfer->uploadPartsTaken;
+      }
+    }
+    transfer->uploadTaken += given;
+    if (given > 0 || transfer->uploadEnded) return given;
+    transfer->sendPaused = true;
+    return CURL_READFUNC_PAUSE;
   }
 
   // The blank line after a response's headers: a final response, unless it is
@@ -159,22 +199,24 @@ struct FetchClient::Transfer {
 };
 
 Result<std::unique_ptr<FetchClient>> FetchClient::start(EventQueue& events, Deliver deliver,
-                                                        DeliverBody deliverBody) {
+                                                        DeliverBody deliverBody,
+                                                        UploadDrained uploadDrained) {
   Result<const CurlApi*> curl = curlApi();
   if (!curl) return curl.error();
-  std::unique_ptr<FetchClient> client(
-      new FetchClient(**curl, events, std::move(deliver), std::move(deliverBody)));
+  std::unique_ptr<FetchClient> client(new FetchClient(
+      **curl, events, std::move(deliver), std::move(deliverBody), std::move(uploadDrained)));
   if (!client->multi_) return Error("cannot create a libcurl multi handle");
   client->thread_ = std::thread([raw = client.get()] { raw->run(); });
   return client;
 }
 
 FetchClient::FetchClient(const CurlApi& curl, EventQueue& events, Deliver deliver,
-                         DeliverBody deliverBody)
+                         DeliverBody deliverBody, UploadDrained uploadDrained)
     : curl_(curl),
       events_(events),
       deliver_(std::move(deliver)),
       deliverBody_(std::move(deliverBody)),
+      uploadDrained_(std::move(uploadDrained)),
       caFile_(environment("SSL_CERT_FILE")),
       caPath_(environment("SSL_CERT_DIR")),
       multi_(curl.multi_init()) {}
@@ -193,6 +235,7 @@ FetchClient::~FetchClient() {
 
 void FetchClient::submit(int64_t id, FetchRequest request) {
   inFlight_.insert(id);
+  if (request.streamedBody) uploads_[id] = Upload();
   {
     std::lock_guard lock(mutex_);
     submitted_.emplace_back(id, std::move(request));
@@ -202,6 +245,7 @@ void FetchClient::submit(int64_t id, FetchRequest request) {
 
 void FetchClient::abort(int64_t id) {
   paused_.erase(id);
+  stopUpload(id);
   if (!inFlight_.erase(id)) return;
   {
     std::lock_guard lock(mutex_);
@@ -219,6 +263,56 @@ void FetchClient::resume(int64_t id) {
   curl_.multi_wakeup(multi_);
 }
 
+int FetchClient::pushUpload(int64_t id, std::string bytes) {
+  auto upload = uploads_.find(id);
+  if (upload == uploads_.end()) return -1;
+  upload->second.waiting += bytes.size();
+  ++upload->second.parts;
+  {
+    std::lock_guard lock(mutex_);
+    uploadParts_.push_back({id, std::move(bytes), false});
+  }
+  curl_.multi_wakeup(multi_);
+  if (upload->second.waiting < kUploadWindow && upload->second.parts < kUploadParts) return 1;
+  upload->second.drainWanted = true;
+  return 0;
+}
+
+void FetchClient::endUpload(int64_t id) {
+  if (!uploads_.contains(id)) return;
+  {
+    std::lock_guard lock(mutex_);
+    uploadParts_.push_back({id, std::string(), true});
+  }
+  curl_.multi_wakeup(multi_);
+}
+
+void FetchClient::stopUpload(int64_t id) {
+  auto upload = uploads_.find(id);
+  if (upload == uploads_.end()) return;
+  bool wanted = upload->second.drainWanted;
+  uploads_.erase(upload);
+  if (wanted) uploadDrained_(id);
+}
+
+void FetchClient::reportUpload(int64_t id, size_t taken, size_t partsTaken, bool over) {
+  events_.offerQuietly(
+      [this, id, taken, partsTaken, over] {
+        auto upload = uploads_.find(id);
+        if (upload == uploads_.end()) return;
+        if (over) return stopUpload(id);
+        Upload& state = upload->second;
+        state.waiting -= std::min(taken, state.waiting);
+        state.parts -= std::min(partsTaken, state.parts);
+        if (state.drainWanted && state.waiting <= kUploadWindow / 2 &&
+            state.parts <= kUploadParts / 2) {
+          state.drainWanted = false;
+          uploadDrained_(id);
+        }
+      },
+      [](bool) {});
+}
+
 void FetchClient::drop(std::vector<std::unique_ptr<Transfer>>::iterator transfer) {
   curl_.multi_remove_handle(multi_, (*transfer)->easy);
   curl_.easy_cleanup((*transfer)->easy);
@@ -231,12 +325,14 @@ void FetchClient::run() {
     std::deque<std::pair<int64_t, FetchRequest>> submitted;
     std::vector<int64_t> aborted;
     std::vector<int64_t> resumed;
+    std::vector<UploadPart> uploadParts;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
       submitted.swap(submitted_);
       aborted.swap(aborted_);
       resumed.swap(resumed_);
+      uploadParts.swap(uploadParts_);
     }
     for (auto& [id, request] : submitted) {
       begin(std::make_unique<Transfer>(*this, id, std::move(request)));
@@ -257,7 +353,22 @@ void FetchClient::run() {
       transfer.pauseReported = false;
       if (transfer.paused) {
         transfer.paused = false;
-        curl_.easy_pause(transfer.easy, CURLPAUSE_CONT);
+        curl_.easy_pause(transfer.easy, transfer.pauseMask());
+      }
+    }
+    for (UploadPart& part : uploadParts) {
+      auto it = find(part.id);
+      // Parts of a body that is no longer sent (a redirect dropped it) go nowhere.
+      if (it == transfers_.end() || !(*it)->request.streamedBody) continue;
+      Transfer& transfer = **it;
+      if (part.end) {
+        transfer.uploadEnded = true;
+      } else {
+        transfer.upload.push_back(std::move(part.bytes));
+      }
+      if (transfer.sendPaused) {
+        transfer.sendPaused = false;
+        curl_.easy_pause(transfer.easy, transfer.pauseMask());
       }
     }
     int running = 0;
@@ -272,6 +383,11 @@ void FetchClient::run() {
       finish(transfer, code);
     }
     for (auto& transfer : transfers_) {
+      if (transfer->uploadTaken > 0 || transfer->uploadPartsTaken > 0) {
+        reportUpload(transfer->id, transfer->uploadTaken, transfer->uploadPartsTaken, false);
+        transfer->uploadTaken = 0;
+        transfer->uploadPartsTaken = 0;
+      }
       if (transfer->streaming &&
           (transfer->pending.size() > 0 || (transfer->paused && !transfer->pauseReported))) {
         flush(*transfer, false, "");
@@ -306,6 +422,9 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
     if (name == "accept-encoding") acceptEncoding = true;
     if (name == "content-type") contentType = true;
   }
+  if (request.streamedBody) {
+    transfer->headerLines = curl_.slist_append(transfer->headerLines, "Transfer-Encoding: chunked");
+  }
   // No "Expect: 100-continue" round trip before a body, and no Content-Type
   // that the script did not set ("Name:" removes a header libcurl would add).
   transfer->headerLines = curl_.slist_append(transfer->headerLines, "Expect:");
@@ -331,6 +450,13 @@ void FetchClient::begin(std::unique_ptr<Transfer> transfer) {
   curl_.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kResponseBodyLimit));
   if (request.method == "HEAD") {
     curl_.easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request.streamedBody) {
+    curl_.easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_.easy_setopt(easy, CURLOPT_READFUNCTION, Transfer::onRead);
+    curl_.easy_setopt(easy, CURLOPT_READDATA, transfer.get());
+    if (request.method != "POST") {
+      curl_.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
   } else if (request.body) {
     curl_.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
     curl_.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -372,6 +498,8 @@ void FetchClient::finish(Transfer* transfer, int code) {
   curl_.slist_free_all(done->headerLines);
   done->easy = nullptr;
   done->headerLines = nullptr;
+  // A streamed body is sent once: whatever follows wants no more of it.
+  if (done->request.streamedBody) reportUpload(done->id, 0, 0, true);
 
   if (done->streaming) return flush(*done, true, failure);
   if (!failure.empty()) return respond(done->id, networkError(failure));
@@ -384,6 +512,11 @@ void FetchClient::finish(Transfer* transfer, int code) {
   if (request.redirect == "error") {
     return respond(done->id, networkError("unexpected redirect"));
   }
+  bool toGet = ((status == 301 || status == 302) && request.method == "POST") ||
+               (status == 303 && request.method != "GET" && request.method != "HEAD");
+  if (request.streamedBody && !toGet) {
+    return respond(done->id, networkError("redirect of a request whose body was a stream"));
+  }
   if (++done->redirects > kMaxRedirects) {
     return respond(done->id, networkError("too many redirects"));
   }
@@ -394,8 +527,6 @@ void FetchClient::finish(Transfer* transfer, int code) {
   if (hasCredentials(next)) {
     return respond(done->id, networkError("redirect to a URL with credentials"));
   }
-  bool toGet = ((status == 301 || status == 302) && request.method == "POST") ||
-               (status == 303 && request.method != "GET" && request.method != "HEAD");
   auto dropped = [&](const auto& header) {
     return (toGet && isBodyHeader(header.first)) ||
            (header.first == "authorization" && !sameOrigin(request.url, next));
@@ -404,6 +535,7 @@ void FetchClient::finish(Transfer* transfer, int code) {
   if (toGet) {
     request.method = "GET";
     request.body.reset();
+    request.streamedBody = false;
   }
   request.url = next;
   begin(std::move(done));
@@ -427,7 +559,10 @@ void FetchClient::respond(int64_t id, FetchResponse response) {
   events_.offerQuietly(
       [this, id, response = std::make_shared<FetchResponse>(std::move(response))] {
         if (!inFlight_.contains(id)) return;
-        if (!response->error.empty()) inFlight_.erase(id);
+        if (!response->error.empty()) {
+          inFlight_.erase(id);
+          stopUpload(id);
+        }
         deliver_(id, std::move(*response));
       },
       [](bool) {});
@@ -441,6 +576,7 @@ void FetchClient::respondBody(int64_t id, BodyPart part) {
         if (part->end) {
           inFlight_.erase(id);
           paused_.erase(id);
+          stopUpload(id);
         } else if (part->paused) {
           paused_.insert(id);
         }

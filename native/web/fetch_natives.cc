@@ -101,8 +101,9 @@ void settleBody(SessionRecord& record, FetchClient& client, int64_t id, BodyPart
              {bytes.get(), JS_NewBool(ctx, part.paused), JS_NewBool(ctx, part.end), error.get()});
 }
 
-// fetchStart(method, url, [name, value, ...], body (a Uint8Array or null),
-// redirect) → the request's id.
+// fetchStart(method, url, [name, value, ...], body (a Uint8Array, true for a
+// body that fetchUpload and fetchUploadEnd deliver, or null), redirect) → the
+// request's id.
 JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   FetchRequest request;
   request.method = toStdString(ctx, argv[0]);
@@ -112,7 +113,9 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   auto headers = byteStringPairs(ctx, argv[2]);
   if (!headers) return JS_EXCEPTION;
   request.headers = std::move(*headers);
-  if (!JS_IsNull(argv[3])) {
+  if (JS_IsBool(argv[3])) {
+    request.streamedBody = true;
+  } else if (!JS_IsNull(argv[3])) {
     auto bytes = uint8ArrayBytes(ctx, argv[3]);
     if (!bytes) return JS_EXCEPTION;
     request.body.emplace(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -127,7 +130,8 @@ JSValue fetchStart(JSContext* ctx, JSValueConst, JSValueConst* argv) {
         [&record](int64_t id, FetchResponse response) { settle(record, id, response); },
         [&record, fetches](int64_t id, BodyPart part) {
           settleBody(record, *fetches->client, id, part);
-        });
+        },
+        [&record](int64_t id) { callBridge(record, "fetchUploadDrained", id, {}); });
     if (!client) return throwError(ctx, client.error());
     fetches->client = std::move(*client);
   }
@@ -154,12 +158,41 @@ JSValue fetchAbort(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_UNDEFINED;
 }
 
+FetchClient* clientOf(JSContext* ctx) {
+  auto* fetches = SessionRecord::of(ctx).find<FetchActivity>();
+  return fetches ? fetches->client.get() : nullptr;
+}
+
+// fetchUpload(id, bytes: Uint8Array) → 1 to go on, 0 to wait for the bridge's
+// fetchUploadDrained(id), -1 when the body is no longer wanted.
+JSValue fetchUpload(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  auto bytes = uint8ArrayBytes(ctx, argv[1]);
+  if (!bytes) return JS_EXCEPTION;
+  FetchClient* client = clientOf(ctx);
+  if (!client) return JS_NewInt32(ctx, -1);
+  return JS_NewInt32(
+      ctx, client->pushUpload(
+               id, std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+}
+
+// fetchUploadEnd(id): the streamed request body is complete.
+JSValue fetchUploadEnd(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  int64_t id = 0;
+  if (JS_ToInt64(ctx, &id, argv[0])) return JS_EXCEPTION;
+  if (FetchClient* client = clientOf(ctx)) client->endUpload(id);
+  return JS_UNDEFINED;
+}
+
 }  // namespace
 
 void bindFetch(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "fetchStart", 5, fetchStart);
   bind(ctx, natives, "fetchAbort", 1, fetchAbort);
   bind(ctx, natives, "fetchResume", 1, fetchResume);
+  bind(ctx, natives, "fetchUpload", 2, fetchUpload);
+  bind(ctx, natives, "fetchUploadEnd", 1, fetchUploadEnd);
 }
 
 }  // namespace qv::web

@@ -225,6 +225,25 @@ def test_replies(server):
     assert (status, body) == (413, b"Request body too large\n")
 
 
+def test_head_of_a_streamed_reply_has_the_fields_of_get_and_no_body(server):
+    # A stream's length is unknown: neither bun 1.4.5 nor deno 2.9.6 sends a
+    # Content-Length for HEAD of `new Response(stream)`; bun announces the
+    # chunked body that GET would get, as here, deno sends no framing field.
+    # Both connections stay usable: the next request is answered in step.
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    try:
+        replies = []
+        for method in ("GET", "HEAD", "GET"):
+            conn.request(method, "/stream")
+            resp = conn.getresponse()
+            fields = {k.lower(): v for k, v in resp.getheaders() if k.lower() != "date"}
+            replies.append((resp.status, fields, resp.read()))
+    finally:
+        conn.close()
+    get = (200, {"content-type": "text/plain", "transfer-encoding": "chunked"}, b"abc")
+    assert replies == [get, (200, get[1], b""), get]
+
+
 def test_a_failing_handler_gets_500(server):
     for path in ("/throw", "/not-a-response"):
         status, _, body = request(server.port, "GET", path)

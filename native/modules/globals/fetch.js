@@ -6,7 +6,7 @@
 // full until the script reads.
 ((natives, load) => {
   "use strict";
-  const { fetchStart, fetchAbort, fetchResume, utf8Encode, utf8Decode } = natives;
+  const { fetchStart, fetchAbort, fetchResume, fetchUpload, fetchUploadEnd, utf8Encode, utf8Decode } = natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
   const { AbortSignal, addAbortAlgorithm, detachSignal } = load("events");
   const { URL, URLSearchParams } = load("url");
@@ -28,7 +28,7 @@
     return text.toLowerCase();
   };
 
-  let headerList, setGuard, appendReceived;
+  let headerList, setGuard, appendReceived, receivedHeaders;
 
   class Headers {
     #list = []; // [[lower-case name, value], ...] in the order added
@@ -48,6 +48,14 @@
       // bytes as Latin-1 code units); one whose name is not a token is left out.
       appendReceived = (headers, name, value) => {
         if (tokenPattern.test(name)) headers.#list.push([name.toLowerCase(), value]);
+      };
+      // The headers of a request a server received: [name, value, ...] whose
+      // names the host has checked and lower-cased already.
+      receivedHeaders = (lines) => {
+        const headers = new Headers();
+        const list = headers.#list;
+        for (let i = 0; i < lines.length; i += 2) list.push([lines[i], lines[i + 1]]);
+        return headers;
       };
     }
 
@@ -155,7 +163,7 @@
 
   // ---- bodies, shared by Request and Response ----
 
-  // target → {bytes: Uint8Array | null, stream: ReadableStream | null, used: boolean}.
+  // target → {bytes: Uint8Array | string | null, stream: ReadableStream | null, used: boolean}.
   // A body is held as bytes until a script asks for its stream; a body made
   // from a stream is only ever a stream.
   const bodies = new WeakMap();
@@ -179,12 +187,16 @@
     return stream;
   };
 
+  // A body's bytes; a body made from a string holds the string until then.
+  const bodyBytes = (body) => (typeof body.bytes === "string" ? (body.bytes = utf8Encode(body.bytes)) : body.bytes);
+
   // Whether the stream has been read from or cancelled (the standard's
   // [[disturbed]] slot, as the embedded streams implementation names it).
   const disturbed = (stream) => stream._disturbed === true;
 
   // The bytes or stream and the default Content-Type of a body init value.
   const extractBody = (init) => {
+    if (typeof init === "string") return { bytes: init, stream: null, type: "text/plain;charset=UTF-8" };
     const bytes = bufferSourceBytes(init);
     if (bytes !== null) return { bytes: bytes.slice(), stream: null, type: null };
     if (init instanceof URLSearchParams) {
@@ -200,9 +212,9 @@
       const known = streamBytes.get(init);
       if (known !== undefined) {
         init.getReader(); // taken, as a read would take it
-        return { bytes: known, stream: null, type: null };
+        return { bytes: known, stream: null, type: null, streamed: true };
       }
-      return { bytes: null, stream: init, type: null };
+      return { bytes: null, stream: init, type: null, streamed: true };
     }
     return { bytes: utf8Encode(usv(init)), stream: null, type: "text/plain;charset=UTF-8" };
   };
@@ -267,7 +279,7 @@
     }
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
-    const { bytes } = body;
+    const bytes = bodyBytes(body);
     body.bytes = null;
     return bytes;
   };
@@ -288,7 +300,7 @@
       const body = bodies.get(this);
       if (body === undefined) throw new TypeError("Illegal invocation");
       if (body.stream === null && body.bytes !== null) {
-        body.stream = body.used ? streamOfBytes(new Uint8Array(0)) : streamOfBytes(body.bytes);
+        body.stream = body.used ? streamOfBytes(new Uint8Array(0)) : streamOfBytes(bodyBytes(body));
         if (body.used) body.stream.cancel();
         body.bytes = null;
       }
@@ -359,9 +371,10 @@
   class Request {
     #method = "GET";
     #url;
-    #headers;
+    #headers; // of a received request: undefined until first read, as #signal
     #redirect = "follow";
     #signal;
+    #exchange = null; // of a received request: its header lines and signal maker
 
     constructor(input, init = undefined) {
       requireArguments(arguments.length, 1, "Request constructor");
@@ -374,8 +387,8 @@
         this.#url = input.#url;
         this.#method = input.#method;
         this.#redirect = input.#redirect;
-        this.#headers = new Headers(input.#headers);
-        parentSignal = input.#signal;
+        this.#headers = new Headers(input.headers);
+        parentSignal = input.signal;
         const body = bodies.get(input);
         if (bodyUsed(body)) throw new TypeError("Request: the input request's body has already been consumed");
         inputBody = body;
@@ -395,6 +408,10 @@
         if (!redirectModes.has(mode)) throw new TypeError(`Request: invalid redirect mode ${JSON.stringify(mode)}`);
         this.#redirect = mode;
       }
+      const duplex = init.duplex;
+      if (duplex !== undefined && String(duplex) !== "half") {
+        throw new TypeError(`Request: invalid duplex mode ${JSON.stringify(String(duplex))}; the one mode is "half"`);
+      }
       if (init.signal !== undefined) {
         if (init.signal !== null && !(init.signal instanceof AbortSignal)) {
           throw new TypeError("Request: signal must be an AbortSignal");
@@ -411,6 +428,9 @@
       }
       if (hasInitBody) {
         const extracted = extractBody(init.body);
+        if (extracted.streamed && duplex === undefined) {
+          throw new TypeError('Request: a body stream needs the option duplex: "half"');
+        }
         body = { bytes: extracted.bytes, stream: extracted.stream, used: false };
         if (extracted.type !== null && !this.#headers.has("content-type")) {
           this.#headers.append("content-type", extracted.type);
@@ -423,22 +443,19 @@
 
     static {
       // A request that a server received: the URL serialised already, the
-      // header lines as received, the body as bytes (null for none).
-      makeRequest = ({ url, method, headerLines, bytes, signal }) => {
+      // body as bytes (null for none), and the exchange that holds the header
+      // lines as the host checked them (headerLines: [lower-case name, value,
+      // ...]) and whose signal() makes the request's signal. Headers and
+      // signal are made on first read.
+      makeRequest = (url, method, bytes, exchange) => {
         const request = new Request(received);
-        request.#init(url, method, headerLines, signal);
+        request.#url = url;
+        const upper = method.toUpperCase();
+        request.#method = methodsToNormalize.has(upper) ? upper : method;
+        request.#exchange = exchange;
         bodies.set(request, { bytes, stream: null, used: false });
         return request;
       };
-    }
-
-    #init(url, method, headerLines, signal) {
-      this.#url = url;
-      const upper = method.toUpperCase();
-      this.#method = methodsToNormalize.has(upper) ? upper : method;
-      this.#headers = new Headers();
-      for (let i = 0; i < headerLines.length; i += 2) appendReceived(this.#headers, headerLines[i], headerLines[i + 1]);
-      this.#signal = signal;
     }
 
     get method() {
@@ -448,12 +465,14 @@
       return this.#url;
     }
     get headers() {
+      if (this.#headers === undefined) this.#headers = receivedHeaders(this.#exchange.headerLines);
       return this.#headers;
     }
     get redirect() {
       return this.#redirect;
     }
     get signal() {
+      if (this.#signal === undefined) this.#signal = this.#exchange.signal();
       return this.#signal;
     }
     get destination() {
@@ -486,7 +505,7 @@
 
     clone() {
       const body = cloneBody(bodies.get(this));
-      const request = new Request(this.#url, { method: this.#method, headers: this.#headers, redirect: this.#redirect, signal: this.#signal });
+      const request = new Request(this.#url, { method: this.#method, headers: this.headers, redirect: this.#redirect, signal: this.signal });
       bodies.set(request, body);
       return request;
     }
@@ -499,49 +518,59 @@
   const redirectStatuses = new Set([301, 302, 303, 307, 308]);
   const reasonPattern = /^[\t\x20-\x7e\x80-\xff]*$/;
 
-  let makeResponse;
+  let makeResponse, headerLinesOf;
+
+  // The members that most responses leave as they are, shared by those.
+  const plainDetails = Object.freeze({ type: "default", statusText: "", url: "", redirected: false });
 
   class Response {
-    #type = "default";
-    #url = "";
-    #redirected = false;
     #status = 200;
-    #statusText = "";
-    #headers = setGuard(new Headers(), "response");
+    #details = plainDetails; // {type, statusText, url, redirected}
+    // Made on first read when the body's Content-Type is all they would hold.
+    #headers = null;
+    #contentType = null;
 
     constructor(body = null, init = undefined) {
-      if (init !== undefined && init !== null && !isObject(init)) throw new TypeError("Response: init must be an object");
-      init ??= {};
-      const status = init.status === undefined ? 200 : Number(init.status);
-      if (!Number.isInteger(status) || status < 200 || status > 599) {
-        throw new RangeError(`Response: status ${init.status} is outside the range 200 to 599`);
+      let status = 200;
+      if (init !== undefined && init !== null) {
+        if (!isObject(init)) throw new TypeError("Response: init must be an object");
+        const given = init.status;
+        if (given !== undefined) status = Number(given);
+        if (!Number.isInteger(status) || status < 200 || status > 599) {
+          throw new RangeError(`Response: status ${given} is outside the range 200 to 599`);
+        }
+        const statusText = init.statusText === undefined ? "" : byteString(init.statusText);
+        if (!reasonPattern.test(statusText)) throw new TypeError("Response: invalid statusText");
+        this.#status = status;
+        if (statusText !== "") this.#details = { ...plainDetails, statusText };
+        if (init.headers !== undefined) this.#headers = setGuard(new Headers(init.headers), "response");
       }
-      const statusText = init.statusText === undefined ? "" : byteString(init.statusText);
-      if (!reasonPattern.test(statusText)) throw new TypeError("Response: invalid statusText");
-      this.#status = status;
-      this.#statusText = statusText;
-      if (init.headers !== undefined) this.#headers = setGuard(new Headers(init.headers), "response");
       let bytes = null, stream = null;
       if (body !== null && body !== undefined) {
         if (nullBodyStatuses.has(status)) throw new TypeError(`Response with status ${status} cannot have a body`);
         const extracted = extractBody(body);
         ({ bytes, stream } = extracted);
-        if (extracted.type !== null && !this.#headers.has("content-type")) {
-          this.#headers.append("content-type", extracted.type);
-        }
+        if (extracted.type !== null) this.#defaultContentType(extracted.type);
       }
       bodies.set(this, { bytes, stream, used: false });
     }
 
+    #defaultContentType(type) {
+      if (this.#headers === null) this.#contentType = type;
+      else if (!this.#headers.has("content-type")) this.#headers.append("content-type", type);
+    }
+
     static {
+      // The header lines that a server sends: [name, value, ...].
+      headerLinesOf = (response) => {
+        if (response.#headers !== null) return headerList(response.#headers).flat();
+        return response.#contentType === null ? [] : ["content-type", response.#contentType];
+      };
       makeResponse = ({ type, status, statusText = "", headers, bytes = null, stream = null, url = "", redirected = false }) => {
         const response = new Response();
-        response.#type = type;
         response.#status = status;
-        response.#statusText = statusText;
+        response.#details = { type, statusText, url, redirected };
         response.#headers = headers;
-        response.#url = url;
-        response.#redirected = redirected;
         bodies.set(response, { bytes, stream, used: false });
         return response;
       };
@@ -565,18 +594,19 @@
       const text = JSON.stringify(data);
       if (text === undefined) throw new TypeError("Response.json: the data cannot be serialised as JSON");
       const response = new Response(text, init);
-      response.#headers.set("content-type", "application/json");
+      if (response.#headers === null) response.#contentType = "application/json";
+      else response.#headers.set("content-type", "application/json");
       return response;
     }
 
     get type() {
-      return this.#type;
+      return this.#details.type;
     }
     get url() {
-      return this.#url;
+      return this.#details.url;
     }
     get redirected() {
-      return this.#redirected;
+      return this.#details.redirected;
     }
     get status() {
       return this.#status;
@@ -585,19 +615,21 @@
       return this.#status >= 200 && this.#status <= 299;
     }
     get statusText() {
-      return this.#statusText;
+      return this.#details.statusText;
     }
     get headers() {
+      if (this.#headers === null) {
+        this.#headers = setGuard(new Headers(), "response");
+        if (this.#contentType !== null) this.#headers.append("content-type", this.#contentType);
+      }
       return this.#headers;
     }
 
     clone() {
       const { bytes, stream } = cloneBody(bodies.get(this));
-      const headers = setGuard(new Headers(this.#headers), this.#type === "default" ? "response" : "immutable");
-      return makeResponse({
-        type: this.#type, status: this.#status, statusText: this.#statusText, headers,
-        bytes, stream, url: this.#url, redirected: this.#redirected,
-      });
+      const { type, statusText, url, redirected } = this.#details;
+      const headers = setGuard(new Headers(this.headers), type === "default" ? "response" : "immutable");
+      return makeResponse({ type, status: this.#status, statusText, headers, bytes, stream, url, redirected });
     }
   }
   addBodyMembers(Response);
@@ -676,28 +708,68 @@
         if (signal.aborted) return reject(signal.reason);
         const id = fetchStart(request.method, target, headers, bytes, request.redirect);
         inFlight.set(id, { resolve, reject, signal });
-        addAbortAlgorithm(signal, () => {
-          if (inFlight.delete(id)) {
-            fetchAbort(id);
-            reject(signal.reason);
-            return;
-          }
-          const entry = stopReceiving(id);
-          if (entry === undefined) return;
-          fetchAbort(id);
-          entry.controller.error(signal.reason);
-        });
+        addAbortAlgorithm(signal, () => failRequest(id, signal.reason));
+        return id;
       };
       const body = bodies.get(request);
       if (body.stream !== null) {
-        // A stream is read to its end, then sent whole.
         body.used = true;
-        readAll(body.stream).then(start, reject);
+        const id = start(true);
+        if (id !== undefined) sendBody(id, body.stream);
         return;
       }
       if (body.bytes !== null) body.used = true;
-      start(body.bytes);
+      start(bodyBytes(body));
     });
+  }
+
+  // Stops request id, which fails with reason, or its body stream does once
+  // the response has arrived.
+  const failRequest = (id, reason) => {
+    const pending = inFlight.get(id);
+    if (pending !== undefined) {
+      inFlight.delete(id);
+      fetchAbort(id);
+      if (!pending.signal.aborted) detachSignal(pending.signal);
+      pending.reject(reason);
+      return;
+    }
+    const entry = stopReceiving(id);
+    if (entry === undefined) return;
+    fetchAbort(id);
+    entry.controller.error(reason);
+  };
+
+  // Request id → the resolver of its body stream's wait for the transfer to
+  // take what was sent.
+  const uploadWaits = new Map();
+
+  // The body stream of request id goes out as it yields chunks, no faster
+  // than the transfer takes them; a stream that fails fails the request.
+  const sendBody = async (id, stream) => {
+    const reader = stream.getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return fetchUploadEnd(id);
+        if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
+        if (value.length === 0) continue;
+        const state = fetchUpload(id, value);
+        if (state === 0) await new Promise((resolve) => uploadWaits.set(id, resolve));
+        // Not wanted any more (the request is over): the next part finds out.
+        if (state < 0) return reader.cancel().catch(() => {});
+      }
+    } catch (error) {
+      failRequest(id, new TypeError("fetch failed", { cause: error }));
+    }
+  };
+
+  // The transfer took the parts of request id's body stream that waited, or
+  // wants no more.
+  function uploadDrained(id) {
+    const resume = uploadWaits.get(id);
+    uploadWaits.delete(id);
+    resume?.();
   }
 
   // The host's answer to request id: a response (its body follows through
@@ -730,13 +802,13 @@
   }
 
   // What a server sends for a Response: its status, header lines and body
-  // (bytes or a stream, or neither), which is used up.
+  // (bytes, a string to send as UTF-8, or a stream, or none), which is used up.
   const outgoingResponse = (response) => {
     const body = bodies.get(response);
     if (body === undefined) throw new TypeError("Handler must return a Response");
     if (bodyUsed(body) || body.stream?.locked) throw new TypeError("The Response body has already been consumed");
     body.used = true;
-    return { status: response.status, headerLines: headerList(response.headers).flat(), bytes: body.bytes, stream: body.stream };
+    return { status: response.status, headerLines: headerLinesOf(response), bytes: body.bytes, stream: body.stream };
   };
 
   return {
@@ -749,5 +821,6 @@
     Request: finishClass(Request),
     Response: finishClass(Response),
     settle,
+    uploadDrained,
   };
 });

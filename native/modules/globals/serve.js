@@ -1,0 +1,162 @@
+// The web side of the HTTP server: requests of QV.serve made into web
+// Requests for their handler, and web Responses (of QV.serve or QV.listen
+// handlers) sent back. Loaded by the first QV.serve, or by the first Response
+// that a QV.listen handler returns.
+((natives, load) => {
+  "use strict";
+  const { makeRequest, outgoingResponse, Response } = load("fetch");
+
+  // The host's reply functions, the session's table of web request handlers
+  // (listener id → handler) and the reply of a failed handler.
+  return ({ webReply, streamPush, streamEnd }, handlers, fail) => {
+    // Request id → its exchange, from dispatch until the reply is handed over
+    // or its stream has ended.
+    const exchanges = new Map();
+    // Request id → {reader, drained}: a reply whose body streams, and the
+    // resolver of its wait for the connection to take what was pushed.
+    const replyStreams = new Map();
+
+    // A request in progress. Its signal is made on first read; a client that
+    // has gone by then leaves it aborted at once.
+    class Exchange {
+      controller = null;
+      gone = null; // the abort reason once the client has gone
+
+      constructor(headerLines) {
+        this.headerLines = headerLines;
+      }
+
+      signal() {
+        this.controller = new (load("events").AbortController)();
+        if (this.gone !== null) this.controller.abort(this.gone);
+        return this.controller.signal;
+      }
+
+      leave(reason) {
+        this.gone = reason;
+        this.controller?.abort(reason);
+      }
+    }
+
+    const clientGone = () => new DOMException("The client has gone", "AbortError");
+
+    // A request of a web listener: its method, URL (href as serialised, or
+    // the text that did not parse), header lines ([lower-case name, value,
+    // ...]) and body (a Uint8Array, or null for none).
+    const dispatch = (server, id, method, url, parsed, headerLines, bytes) => {
+      const exchange = new Exchange(headerLines);
+      exchanges.set(id, exchange);
+      let result;
+      try {
+        const handler = handlers.get(server);
+        if (handler === undefined) {
+          throw new TypeError(`no request handler: the server of this connection (listener ${server}) is closed`);
+        }
+        if (!parsed) new URL(url); // throws the parser's error
+        result = handler(makeRequest(url, method, bytes, exchange));
+      } catch (error) {
+        exchanges.delete(id);
+        return fail(id, error);
+      }
+      // A Response given at once is sent at once; otherwise once settled.
+      if (result instanceof Response) return sendChecked(id, result, method === "HEAD");
+      return settle(id, result, method === "HEAD");
+    };
+
+    const settle = async (id, pending, head) => {
+      let response;
+      try {
+        response = await pending;
+      } catch (error) {
+        exchanges.delete(id);
+        return fail(id, error);
+      }
+      return sendChecked(id, response, head);
+    };
+
+    const sendChecked = (id, response, head) => {
+      try {
+        if (!(response instanceof Response)) throw new TypeError("Handler must return a Response");
+        return send(id, response, head);
+      } catch (error) {
+        exchanges.delete(id);
+        return fail(id, error);
+      }
+    };
+
+    // Hands a Response to the host: its status, headers and body, or, for a
+    // body that streams, the body as the stream yields it. The reply to HEAD
+    // has the headers that GET would have had and no body.
+    const send = (id, response, head) => {
+      const { status, headerLines, bytes, stream } = outgoingResponse(response);
+      if (stream === null) {
+        exchanges.delete(id);
+        webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
+        return;
+      }
+      if (head) {
+        stream.cancel();
+        exchanges.delete(id);
+        webReply(id, status, headerLines, null);
+        streamEnd(id, false);
+        return;
+      }
+      return pump(id, status, headerLines, stream.getReader());
+    };
+
+    // The body goes out as the stream yields it, no faster than the
+    // connection takes it.
+    const pump = async (id, status, headerLines, reader) => {
+      const entry = { reader, drained: null };
+      replyStreams.set(id, entry);
+      webReply(id, status, headerLines, null);
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done || !replyStreams.has(id)) break;
+          if (!(value instanceof Uint8Array)) throw new TypeError("A body stream chunk is not a Uint8Array");
+          const state = streamPush(id, value);
+          if (state < 0) break;
+          if (state === 0) await new Promise((resolve) => (entry.drained = resolve));
+        }
+        replyStreams.delete(id);
+        exchanges.delete(id);
+        streamEnd(id, false);
+      } catch (error) {
+        replyStreams.delete(id);
+        streamEnd(id, true);
+        reader.cancel(error).catch(() => {});
+        console.error(error);
+      }
+    };
+
+    return {
+      dispatch,
+      // A Response that a QV.listen handler returned.
+      send,
+      bodyDrained(id) {
+        const entry = replyStreams.get(id);
+        const resume = entry?.drained;
+        if (resume) {
+          entry.drained = null;
+          resume();
+        }
+      },
+      // The request is over (its reply written or its client gone): a handler
+      // still at work sees its signal abort, a streamed body is cancelled.
+      finished(id) {
+        const exchange = exchanges.get(id);
+        const entry = replyStreams.get(id);
+        if (exchange === undefined && entry === undefined) return;
+        exchanges.delete(id);
+        replyStreams.delete(id);
+        const reason = clientGone();
+        exchange?.leave(reason);
+        if (entry !== undefined) {
+          entry.reader.cancel(reason).catch(() => {});
+          entry.drained?.();
+        }
+      },
+    };
+  };
+});
