@@ -145,7 +145,8 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
       JS_ToInt32(ctx, &killSignal, argv[7]))
     return JS_EXCEPTION;
   auto modeOf = [&](size_t fd) {
-    std::string_view mode = fd < stdio.size() ? stdio[fd] : "pipe";
+    if (fd >= stdio.size()) return kPipe;
+    const std::string& mode = stdio[fd];
     return mode == "inherit" ? kInherit : mode == "ignore" ? kIgnore : kPipe;
   };
 

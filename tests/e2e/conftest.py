@@ -8,6 +8,41 @@ QV_BIN = os.environ.get("QV_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "qv")
 
 
+def _sanitizer():
+    """The sanitizer runtime the qv under test links ("address", "thread"), or None."""
+    try:
+        dynamic = subprocess.run(["readelf", "-d", QV_BIN], capture_output=True, text=True).stdout
+    except OSError:
+        return None
+    for runtime, name in (("libasan", "address"), ("libtsan", "thread")):
+        if runtime in dynamic:
+            return name
+    return None
+
+
+SANITIZER = _sanitizer()
+
+# A sanitizer's finding (a leak at exit included) ends qv with a status of its
+# own, which no test takes for qv's failure status 1.
+SANITIZER_EXIT_STATUS = 86
+if SANITIZER:
+    for options in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
+        given = os.environ.get(options, "")
+        os.environ[options] = f"exitcode={SANITIZER_EXIT_STATUS}:print_stacktrace=1" + (
+            ":" + given if given else "")
+
+# Under a sanitizer every allocation carries redzones and shadow memory, freed
+# blocks wait in a quarantine, and the runtime reserves terabytes of address
+# space up front: a process's resident size and address-space limits then say
+# nothing about qv's own memory use.
+MEMORY_UNMEASURABLE = "a sanitizer build's memory use is not qv's own"
+
+
+def memory_is_measurable():
+    """Whether checks of qv's resident size or address-space limits hold for this build."""
+    return SANITIZER is None
+
+
 def run_qv(*args, cwd=None, input=None, env=None, timeout=60):
     """Runs qv with args; returns the CompletedProcess with text stdout/stderr."""
     full_env = dict(os.environ)

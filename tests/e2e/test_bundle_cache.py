@@ -226,10 +226,11 @@ def test_builds_that_facts_cannot_vouch_for_are_not_kept(projects):
     project = projects["skips"]
     kept = project.entries()
     write(project.dir, {"fresh.ts": 'import "./lib/util";\nconsole.log("fresh");\n'})
-    for script, output in [("warn.ts", "2\n"), ("glob.ts", "util\n"), ("fresh.ts", "fresh\n")]:
+    # fresh.ts first, while it is fresh: written just now, a build may have
+    # read it half written.
+    for script, output in [("fresh.ts", "fresh\n"), ("warn.ts", "2\n"), ("glob.ts", "util\n")]:
         result = project.run(script)
         assert (result.returncode, result.stdout) == (0, output)
-    # Written just now: a build may have read it half written.
     assert project.entries() == kept
 
 

@@ -13,7 +13,7 @@ import zlib
 
 import pytest
 
-from conftest import QV_BIN, run_qv
+from conftest import QV_BIN, memory_is_measurable, run_qv
 
 LIMIT = 16 * 1024 * 1024
 
@@ -401,7 +401,7 @@ def test_failed_download_publishes_nothing(server, tmp_path, kind):
     assert not project_file(tmp_path, digest).exists()
     assert not os.path.exists(shared_file(digest))
     assert leftovers(tmp_path, os.environ["XDG_CACHE_HOME"]) == []
-    if kind == "gzip-bomb":
+    if kind == "gzip-bomb" and memory_is_measurable():
         # The inflated body was cut off at the limit, never held whole.
         assert resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss < 160 * 1024
 

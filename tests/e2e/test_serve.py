@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import QV_BIN
+from conftest import QV_BIN, memory_is_measurable
 
 HERE = os.path.dirname(__file__)
 SERVE_PACKAGES = os.path.join(HERE, "..", "serve")
@@ -279,7 +279,8 @@ def test_a_streamed_reply_to_a_slow_client_holds_little(server):
             peak = max(peak, rss_kib(server.proc.pid))
     conn.close()
     assert received == 100 << 20
-    assert peak - start < 32 * 1024, (start, peak)
+    if memory_is_measurable():
+        assert peak - start < 32 * 1024, (start, peak)
 
 
 def test_a_client_that_leaves_mid_stream_cancels_it(server):

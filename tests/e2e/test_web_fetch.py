@@ -14,7 +14,7 @@ import zlib
 
 import pytest
 
-from conftest import QV_BIN, run_qv
+from conftest import MEMORY_UNMEASURABLE, QV_BIN, SANITIZER, memory_is_measurable, run_qv
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -481,11 +481,15 @@ def test_response_bodies_have_a_limit(fresh, tmp_path):
     gzip_bomb()
     too_large = ["TypeError", "fetch failed",
                  "the response body is larger than 1 GiB, the most that fetch reads whole"]
-    assert body_limit_outcomes(tmp_path, fresh.base(), ["/bomb", "/huge-length", "/empty"]) == [
-        too_large, too_large, ["resolved", 0],
-    ]
+    cases = {"/bomb": too_large, "/huge-length": too_large, "/empty": ["resolved", 0]}
+    if SANITIZER:
+        # A gigabyte through a sanitized engine takes longer than the time
+        # allowed: there only the announced length meets the limit.
+        del cases["/bomb"]
+    assert body_limit_outcomes(tmp_path, fresh.base(), list(cases)) == list(cases.values())
 
 
+@pytest.mark.skipif(not memory_is_measurable(), reason=MEMORY_UNMEASURABLE)
 def test_running_out_of_memory_for_a_body_rejects_the_fetch(fresh, tmp_path):
     if fresh.base().startswith("https"):
         pytest.skip("the limits do not depend on the transport")
@@ -557,4 +561,5 @@ def test_an_endless_body_is_held_back_and_stopped(fresh, tmp_path, how, printed)
     *errors, peak_kib = result.stderr.splitlines()
     assert (result.returncode, errors) == (0, [])
     assert [json.loads(line) for line in result.stdout.splitlines()] == printed
-    assert int(peak_kib) < 200 << 10  # a bounded amount of the body is held, not all that was read
+    if memory_is_measurable():
+        assert int(peak_kib) < 200 << 10  # a bounded amount of the body is held, not all that was read
