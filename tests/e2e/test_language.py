@@ -290,11 +290,15 @@ bad.ts(5,7): error TS2322: Type 'string | undefined' is not assignable to type '
   Type 'undefined' is not assignable to type 'number'."""
 
 
+NODE_CHECK_TIMEOUT = 180
+
+
 def test_check_knows_node_builtins_without_installing_their_declarations(tmp_path):
     write(tmp_path, {"ok.ts": NODE_PROGRAM, "bad.ts": NODE_MISUSE})
-    result = run_qv("check", "ok.ts", cwd=tmp_path)
+    # Node's declarations make these the longest single checks of the file.
+    result = run_qv("check", "ok.ts", cwd=tmp_path, timeout=NODE_CHECK_TIMEOUT)
     assert (result.returncode, result.stdout, result.stderr) == (0, "Checked 1 source file(s)\n", "")
-    fails_with(run_qv("check", "bad.ts", cwd=tmp_path), NODE_MISUSE_REPORT)
+    fails_with(run_qv("check", "bad.ts", cwd=tmp_path, timeout=NODE_CHECK_TIMEOUT), NODE_MISUSE_REPORT)
 
 
 def test_check_uses_the_projects_own_node_declarations(tmp_path):
