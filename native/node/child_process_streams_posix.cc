@@ -296,7 +296,8 @@ struct StdioEnds {
 // failure.
 int openStdio(const std::vector<std::string>& modes, StdioEnds& ends) {
   for (int fd = 0; fd < 3; ++fd) {
-    std::string_view mode = static_cast<size_t>(fd) < modes.size() ? modes[fd] : "pipe";
+    std::string_view mode =
+        static_cast<size_t>(fd) < modes.size() ? std::string_view(modes[fd]) : "pipe";
     if (mode == "inherit") continue;
     if (mode == "ignore") {
       ends.theirs[fd] = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
