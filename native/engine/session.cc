@@ -7,6 +7,7 @@
 
 #include "base/embedded.h"
 #include "engine/bindings.h"
+#include "engine/bytecode_script.h"
 #include "engine/event_loop.h"
 #include "engine/module_compiler.h"
 #include "engine/rejections.h"
@@ -70,10 +71,7 @@ class Session {
 // under the file name "<input>"; its result is the bridge.
 MaybeError runBootstrap(JSContext* ctx, SessionRecord& record) {
   std::string_view bytecode = requireEmbeddedFile("modules/bootstrap.js.bytecode");
-  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
-                                   bytecode.size(), JS_READ_OBJ_BYTECODE);
-  if (JS_IsException(function)) return jsError(ctx);
-  JSValue bridge = JS_EvalFunction(ctx, function);
+  JSValue bridge = evalBytecodeScript(ctx, bytecode);
   if (JS_IsException(bridge)) return jsError(ctx);
   record.bridge = bridge;
   return std::nullopt;

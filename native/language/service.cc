@@ -6,6 +6,7 @@
 
 #include "base/embedded.h"
 #include "base/text.h"
+#include "engine/bytecode_script.h"
 #include "engine/runtime.h"
 #include "engine/value.h"
 #include "language/assets.h"
@@ -61,10 +62,7 @@ Result<std::string> runService(const LanguageRequest& request, const std::string
   if (!engine.ctx) return Error("could not start the TypeScript service");
   JSContext* ctx = engine.ctx.get();
 
-  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode.data()),
-                                   bytecode.size(), JS_READ_OBJ_BYTECODE);
-  if (JS_IsException(function)) return jsError(ctx);
-  engine.compiler = JsValue(ctx, JS_EvalFunction(ctx, function));
+  engine.compiler = JsValue(ctx, evalBytecodeScript(ctx, bytecode));
   if (engine.compiler.isException()) return jsError(ctx);
 
   JsValue qvCompiler(ctx, JS_NewObject(ctx));

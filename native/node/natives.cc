@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/embedded.h"
+#include "engine/bytecode_script.h"
 #include "engine/lazy_globals.h"
 #include "engine/session_record.h"
 #include "engine/value.h"
@@ -83,10 +84,7 @@ JSValue loadNode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string file = "modules/node/" + name + ".js.bytecode";
   std::optional<std::string_view> bytecode = embeddedFile(file);
   if (!bytecode) return JS_ThrowReferenceError(ctx, "no built-in script %s", file.c_str());
-  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode->data()),
-                                   bytecode->size(), JS_READ_OBJ_BYTECODE);
-  if (JS_IsException(function)) return function;
-  return JS_EvalFunction(ctx, function);
+  return evalBytecodeScript(ctx, *bytecode);
 }
 
 // nodeNatives() → a new object with the built-ins' host functions.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/embedded.h"
+#include "engine/bytecode_script.h"
 #include "engine/session_record.h"
 #include "engine/timers.h"
 #include "engine/value.h"
@@ -72,10 +73,7 @@ JSValue loadGlobalScript(JSContext* ctx, std::string_view name) {
   std::string file = "modules/globals/" + std::string(name) + ".js.bytecode";
   std::optional<std::string_view> bytecode = embeddedFile(file);
   if (!bytecode) return JS_ThrowReferenceError(ctx, "no web global script %s", file.c_str());
-  JSValue function = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(bytecode->data()),
-                                   bytecode->size(), JS_READ_OBJ_BYTECODE);
-  if (JS_IsException(function)) return function;
-  return JS_EvalFunction(ctx, function);
+  return evalBytecodeScript(ctx, *bytecode);
 }
 
 }  // namespace qv::web
