@@ -73,5 +73,58 @@ TEST(Metafile, RefusesWhatIsNoMetafileOrHoldsMembersOfAnotherType) {
   }
 }
 
+TEST(Metafile, ReadsEveryOutputWithItsEntryPointAndImports) {
+  std::string metafile = R"({
+    "inputs": {"a.ts": {"imports": []}},
+    "outputs": {
+      "entry-0.js": {
+        "imports": [
+          {"path": "chunk-X.js", "kind": "import-statement"},
+          {"path": "qv:test", "kind": "import-statement", "external": true},
+          {"path": "chunk-Y.js", "kind": "dynamic-import"}
+        ],
+        "exports": [], "entryPoint": "a.ts", "inputs": {"a.ts": {"bytesInOutput": 3}}
+      },
+      "chunk-X.js": {"imports": [], "exports": ["x"], "inputs": {}}
+    }
+  })";
+  auto read = readMetafile(metafile);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(describe(read->inputs), "a.ts:\n");
+  std::string outputs;
+  for (const MetafileOutput& output : read->outputs) {
+    outputs += output.name + " <" + output.entryPoint.value_or("-") + ">:";
+    for (const MetafileImport& import : output.imports)
+      outputs += " " + import.kind + " " + import.path + (import.external ? " external" : "") + ";";
+    outputs += "\n";
+  }
+  EXPECT_EQ(outputs,
+            "entry-0.js <a.ts>: import-statement chunk-X.js; import-statement qv:test external;"
+            " dynamic-import chunk-Y.js;\n"
+            "chunk-X.js <->:\n");
+}
+
+TEST(Metafile, RefusesOutputsThatHoldMembersOfAnotherType) {
+  struct Case {
+    const char* name;
+    std::string outputs;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"no outputs", "", false},
+      {"empty outputs", R"(, "outputs": {})", true},
+      {"outputs not an object", R"(, "outputs": [])", false},
+      {"entry point not a string", R"(, "outputs": {"o.js": {"entryPoint": 1}})", false},
+      {"imports not an array", R"(, "outputs": {"o.js": {"imports": {}}})", false},
+      {"path not a string", R"(, "outputs": {"o.js": {"imports": [{"path": 1}]}})", false},
+  };
+  for (const Case& c : cases) {
+    std::string text = R"({"inputs": {})" + c.outputs + "}";
+    EXPECT_EQ(readMetafile(text).has_value(), c.readable) << c.name;
+    // Reading the inputs alone skips the outputs, whatever they hold.
+    EXPECT_TRUE(readMetafileInputs(text).has_value()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv::bundler
