@@ -6,7 +6,8 @@ namespace qv {
 
 namespace {
 
-// Every name reached from start through edges (by index into items), start included.
+// The items that start reaches through the imports that edges gives, start
+// included, by index in items, in order.
 template <typename Item, typename Edges>
 std::vector<size_t> reachedFrom(size_t start, const std::vector<Item>& items,
                                 const std::map<std::string, size_t>& index, Edges edges) {
