@@ -8,7 +8,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Collects the inputs and the outputs with their imports from the parser's
+// Collects the inputs with their imports, and the outputs, from the parser's
 // events. Each open object or array is a frame that says what it holds;
 // anything else is skipped whole.
 class MetafileReader final : public nlohmann::json_sax<Json> {
@@ -42,7 +42,7 @@ class MetafileReader final : public nlohmann::json_sax<Json> {
 
   bool key(string_t& name) override {
     if (frames_.back() == Frame::kInputs) metafile_.inputs.push_back({name, {}});
-    if (frames_.back() == Frame::kOutputs) metafile_.outputs.push_back({name, {}, {}});
+    if (frames_.back() == Frame::kOutputs) metafile_.outputs.push_back({name, {}});
     key_ = std::move(name);
     return true;
   }
@@ -52,18 +52,7 @@ class MetafileReader final : public nlohmann::json_sax<Json> {
   }
 
  private:
-  enum class Frame {
-    kRoot,
-    kInputs,
-    kInput,
-    kImports,
-    kImport,
-    kOutputs,
-    kOutput,
-    kOutputImports,
-    kOutputImport,
-    kSkipped
-  };
+  enum class Frame { kRoot, kInputs, kInput, kImports, kImport, kOutputs, kOutput, kSkipped };
   enum class Value { kString, kBoolean, kOther };
 
   bool invalid() {
@@ -85,19 +74,14 @@ class MetafileReader final : public nlohmann::json_sax<Json> {
       case Frame::kOutputs:
         return object ? Frame::kOutput : Frame::kSkipped;
       case Frame::kInput:
+        if (key_ == "imports") return object ? std::nullopt : std::optional(Frame::kImports);
+        return Frame::kSkipped;
       case Frame::kOutput:
-        if (key_ == "imports") {
-          if (object) return std::nullopt;
-          return frames_.back() == Frame::kInput ? Frame::kImports : Frame::kOutputImports;
-        }
-        if (key_ == "entryPoint" && frames_.back() == Frame::kOutput) return std::nullopt;
+        if (key_ == "entryPoint") return std::nullopt;
         return Frame::kSkipped;
       case Frame::kImports:
         return object ? std::optional(Frame::kImport) : std::nullopt;
-      case Frame::kOutputImports:
-        return object ? std::optional(Frame::kOutputImport) : std::nullopt;
       case Frame::kImport:
-      case Frame::kOutputImport:
         if (key_ == "path" || key_ == "kind" || key_ == "external") return std::nullopt;
         return Frame::kSkipped;
       case Frame::kSkipped:
@@ -112,7 +96,6 @@ class MetafileReader final : public nlohmann::json_sax<Json> {
     if (*frame == Frame::kInputs) sawInputs_ = true;
     if (*frame == Frame::kOutputs) sawOutputs_ = true;
     if (*frame == Frame::kImport) metafile_.inputs.back().imports.emplace_back();
-    if (*frame == Frame::kOutputImport) metafile_.outputs.back().imports.emplace_back();
     frames_.push_back(*frame);
     return true;
   }
@@ -130,18 +113,14 @@ class MetafileReader final : public nlohmann::json_sax<Json> {
       case Frame::kInput:
         return key_ == "imports" ? invalid() : true;
       case Frame::kOutput:
-        if (key_ == "imports") return invalid();
         if (key_ != "entryPoint") return true;
         if (type != Value::kString) return invalid();
         metafile_.outputs.back().entryPoint = std::move(*text_);
         return true;
       case Frame::kImports:
-      case Frame::kOutputImports:
         return invalid();
       case Frame::kImport:
         return importMember(metafile_.inputs.back().imports.back(), type);
-      case Frame::kOutputImport:
-        return importMember(metafile_.outputs.back().imports.back(), type);
       case Frame::kInputs:
       case Frame::kOutputs:
       case Frame::kSkipped:

@@ -24,13 +24,11 @@ struct MetafileInput {
   std::vector<MetafileImport> imports;
 };
 
-// An output by its name (relative to the build's working directory), the
-// input it is the entry point of, if any, and its imports: the other outputs
-// it loads (by their names), or import paths left external.
+// An output by its name (relative to the build's working directory), and the
+// input it is the entry point of, if any.
 struct MetafileOutput {
   std::string name;
   std::optional<std::string> entryPoint;
-  std::vector<MetafileImport> imports;
 };
 
 struct Metafile {
@@ -46,8 +44,8 @@ struct Metafile {
 std::optional<std::vector<MetafileInput>> readMetafileInputs(std::string_view metafile);
 
 // The inputs and the outputs of a metafile, in its order; nullopt as for
-// readMetafileInputs, and when it names no outputs or an output member that
-// qv reads ("entryPoint", "imports" and theirs) has another type.
+// readMetafileInputs, and when it names no outputs or an output's
+// "entryPoint" is no string.
 std::optional<Metafile> readMetafile(std::string_view metafile);
 
 }  // namespace qv::bundler

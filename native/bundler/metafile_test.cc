@@ -73,16 +73,12 @@ TEST(Metafile, RefusesWhatIsNoMetafileOrHoldsMembersOfAnotherType) {
   }
 }
 
-TEST(Metafile, ReadsEveryOutputWithItsEntryPointAndImports) {
+TEST(Metafile, ReadsEveryOutputWithItsEntryPoint) {
   std::string metafile = R"({
     "inputs": {"a.ts": {"imports": []}},
     "outputs": {
       "entry-0.js": {
-        "imports": [
-          {"path": "chunk-X.js", "kind": "import-statement"},
-          {"path": "qv:test", "kind": "import-statement", "external": true},
-          {"path": "chunk-Y.js", "kind": "dynamic-import"}
-        ],
+        "imports": [{"path": "qv:test", "kind": "import-statement", "external": true}],
         "exports": [], "entryPoint": "a.ts", "inputs": {"a.ts": {"bytesInOutput": 3}}
       },
       "chunk-X.js": {"imports": [], "exports": ["x"], "inputs": {}}
@@ -92,19 +88,12 @@ TEST(Metafile, ReadsEveryOutputWithItsEntryPointAndImports) {
   ASSERT_TRUE(read);
   EXPECT_EQ(describe(read->inputs), "a.ts:\n");
   std::string outputs;
-  for (const MetafileOutput& output : read->outputs) {
-    outputs += output.name + " <" + output.entryPoint.value_or("-") + ">:";
-    for (const MetafileImport& import : output.imports)
-      outputs += " " + import.kind + " " + import.path + (import.external ? " external" : "") + ";";
-    outputs += "\n";
-  }
-  EXPECT_EQ(outputs,
-            "entry-0.js <a.ts>: import-statement chunk-X.js; import-statement qv:test external;"
-            " dynamic-import chunk-Y.js;\n"
-            "chunk-X.js <->:\n");
+  for (const MetafileOutput& output : read->outputs)
+    outputs += output.name + " <" + output.entryPoint.value_or("-") + ">\n";
+  EXPECT_EQ(outputs, "entry-0.js <a.ts>\nchunk-X.js <->\n");
 }
 
-TEST(Metafile, RefusesOutputsThatHoldMembersOfAnotherType) {
+TEST(Metafile, RefusesOutputsOfAnotherType) {
   struct Case {
     const char* name;
     std::string outputs;
@@ -115,8 +104,7 @@ TEST(Metafile, RefusesOutputsThatHoldMembersOfAnotherType) {
       {"empty outputs", R"(, "outputs": {})", true},
       {"outputs not an object", R"(, "outputs": [])", false},
       {"entry point not a string", R"(, "outputs": {"o.js": {"entryPoint": 1}})", false},
-      {"imports not an array", R"(, "outputs": {"o.js": {"imports": {}}})", false},
-      {"path not a string", R"(, "outputs": {"o.js": {"imports": [{"path": 1}]}})", false},
+      {"output record not an object", R"(, "outputs": {"o.js": 3})", true},
   };
   for (const Case& c : cases) {
     std::string text = R"({"inputs": {})" + c.outputs + "}";

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <thread>
 #include <variant>
 
 #include "base/embedded.h"
@@ -13,12 +12,10 @@
 #include "base/text.h"
 #include "bundler/client.h"
 #include "bundler/metafile.h"
-#include "engine/module_compiler.h"
 #include "platform/sha256.h"
 #include "platform/system.h"
 #include "program/program.h"
-#include "testing/entry_footprint.h"
-#include "testing/test_chunks.h"
+#include "testing/entry_inputs.h"
 #include "testing/test_file_cache.h"
 
 namespace qv {
@@ -63,26 +60,24 @@ struct TestBatch::Group {
 };
 
 // Makes each file of the entry a batched program.
-void TestBatch::batchEntry(const Group& group, size_t entry, Program code, bool compiled,
-                           const std::shared_ptr<const std::vector<TestChunk>>& chunks) {
+void TestBatch::batchEntry(const Group& group, size_t entry, Program code, bool compiled) {
   for (size_t file : group.entryFiles[entry])
-    programs_[file] = BatchedTest{group.entries[entry], code, compiled, "", chunks};
+    programs_[file] = BatchedTest{group.entries[entry], code, compiled, ""};
 }
 
 // Builds the files of the group that the cache does not hold, in one build:
 // every file an entry point of its own, named by its position, with
-// "qv:test" left out and shared code split into chunks.
+// "qv:test" left out. Each output carries all the code its file runs, and is
+// what a build of the file alone would give.
 void TestBatch::buildMissing(const Group& group, bundler::BuildOptions options,
                              std::vector<Missing> missing, const std::string& workingDir) {
   options.entryPoints.clear();
   options.entryNames.clear();
   std::vector<std::string> outputNames;  // by missing file, as the metafile names them
-  std::set<std::string> entryOutputs;    // the same, absolute
   for (size_t i = 0; i < missing.size(); i++) {
     options.entryPoints.push_back(group.entries[missing[i].entry]);
     options.entryNames.push_back(std::string(kOutputPrefix) + std::to_string(i));
     outputNames.push_back(options.entryNames.back() + ".js");
-    entryOutputs.insert(joinPath(workingDir, outputNames.back()));
   }
   // Each engine imports its precompiled "qv:test"; the bundler asks nothing about it.
   options.plugins = {builtinModulesPluginWithout(kTestModule)};
@@ -93,55 +88,26 @@ void TestBatch::buildMissing(const Group& group, bundler::BuildOptions options,
   // The fingerprints digest every input next.
   auto result = bundler::build(options, loadDigestLibrary);
   if (!result || !result->errors.empty()) return;
+  std::optional<bundler::Metafile> metafile = bundler::readMetafile(result->metafile);
+  if (!metafile) return;
   // The contents move out; the fingerprints need only the result's paths.
   std::map<std::string, std::string> outputs;
   for (bundler::OutputFile& file : result->outputFiles)
     outputs[file.path] = std::move(file.contents);
-  std::optional<std::vector<TestChunk>> chunks = chunksOf(outputs, entryOutputs, workingDir, false);
-  if (!chunks) return;
-  // The shared chunks compile on a thread of their own while the build's
-  // metadata is read and the fingerprints taken.
-  std::jthread compiler;
-  if (!chunks->empty()) compiler = std::jthread([&chunks] { compileChunks(*chunks); });
-  std::optional<bundler::Metafile> metafile = bundler::readMetafile(result->metafile);
-  if (!metafile) return;
-  EntryFootprints footprints(std::move(*metafile));
-  struct Made {
-    size_t missing;
-    std::optional<InputFingerprint> fingerprint;
-    std::set<std::string> chunks;  // absolute
-  };
-  std::vector<Made> made;
+  EntryInputs entryInputs(std::move(*metafile));
   for (size_t i = 0; i < missing.size(); i++) {
-    std::optional<EntryFootprint> footprint = footprints.of(outputNames[i]);
-    if (!footprint || requiresTestModule(footprint->inputs) ||
-        !outputs.count(joinPath(workingDir, outputNames[i])))
-      continue;
-    Made file{i, missing[i].cache.fingerprint(*result, *footprint, buildStart), {}};
-    for (const std::string& chunk : footprint->chunks)
-      file.chunks.insert(joinPath(workingDir, chunk));
-    made.push_back(std::move(file));
-  }
-  if (compiler.joinable()) compiler.join();
-  auto buildChunks = std::make_shared<const std::vector<TestChunk>>(std::move(*chunks));
-  for (Made& file : made) {
-    size_t entry = missing[file.missing].entry;
-    Program code = outputProgram(outputs, joinPath(workingDir, outputNames[file.missing]), false);
-    std::string sourceMap = code.sourceMap;
-    batchEntry(group, entry, std::move(code), false, buildChunks);
-    if (!file.fingerprint) continue;
-    // Kept only with every chunk it loads compiled: the cache holds modules compiled.
-    Built built{std::move(missing[file.missing].cache),
-                std::move(*file.fingerprint),
-                group.entryFiles[entry].front(),
-                std::move(sourceMap),
-                buildChunks,
-                {}};
-    for (size_t i = 0; i < buildChunks->size(); i++) {
-      const TestChunk& chunk = (*buildChunks)[i];
-      if (file.chunks.count(chunk.outputPath) && chunk.compiled) built.chunks.push_back(i);
+    auto output = outputs.find(joinPath(workingDir, outputNames[i]));
+    std::optional<std::vector<bundler::MetafileInput>> inputs = entryInputs.of(outputNames[i]);
+    if (output == outputs.end() || !inputs || requiresTestModule(*inputs)) continue;
+    size_t entry = missing[i].entry;
+    Program code = bundlerProgram(std::move(output->second));
+    std::optional<InputFingerprint> fingerprint =
+        missing[i].cache.fingerprint(*result, *inputs, buildStart);
+    if (fingerprint) {
+      built_.push_back({std::move(missing[i].cache), std::move(*fingerprint),
+                        group.entryFiles[entry].front(), code.sourceMap});
     }
-    if (built.chunks.size() == file.chunks.size()) built_.push_back(std::move(built));
+    batchEntry(group, entry, std::move(code), false);
   }
 }
 
@@ -150,21 +116,18 @@ void TestBatch::bundleGroup(Group& group) {
   auto workingDir = platform::absolutePath(".");
   if (!workingDir) return;
   bundler::BuildOptions options = std::move(group.options);
+  // Outputs are named in the working directory, where nothing is written.
   options.outdir = *workingDir;
   options.workingDir = *workingDir;
-  options.splitting = true;
-  options.publicPath = std::string(kChunkPrefix);
   options.external = {std::string(kTestModule)};
   options.plugins.clear();
   std::vector<Missing> missing;
   for (size_t entry = 0; entry < group.entries.size(); entry++) {
     TestFileCache cache = TestFileCache::open(options, group.entries[entry]);
-    if (std::optional<TestFileCache::Entry> cached = cache.lookup()) {
-      batchEntry(group, entry, std::move(cached->module), true,
-                 std::make_shared<const std::vector<TestChunk>>(std::move(cached->chunks)));
-    } else {
+    if (std::optional<Program> cached = cache.lookup())
+      batchEntry(group, entry, std::move(*cached), true);
+    else
       missing.push_back({entry, std::move(cache)});
-    }
   }
   if (!missing.empty()) buildMissing(group, std::move(options), std::move(missing), *workingDir);
 }
@@ -201,9 +164,7 @@ void TestBatch::keep() {
   for (Built& built : built_) {
     std::string& module = std::get<BatchedTest>(programs_[built.file]).newlyCompiled;
     if (module.empty()) continue;
-    std::vector<const TestChunk*> chunks;
-    for (size_t i : built.chunks) chunks.push_back(&(*built.buildChunks)[i]);
-    written |= built.cache.write(built.fingerprint, std::move(module), built.sourceMap, chunks);
+    written |= built.cache.write(built.fingerprint, std::move(module), built.sourceMap);
   }
   if (written) built_.front().cache.prune();
 }
@@ -220,10 +181,6 @@ BatchedSession batchedSession(BatchedTest& program) {
   session.entry.sourceMap = std::move(program.code.sourceMap);
   session.modules[absoluteFile] = {std::move(program.code.text), program.compiled,
                                    program.compiled ? nullptr : &program.newlyCompiled, ""};
-  if (program.chunks) {
-    for (const TestChunk& chunk : *program.chunks)
-      session.modules[chunk.name] = {chunk.code, chunk.compiled, nullptr, chunk.sourceMap};
-  }
   session.modules[std::string(kTestModule)] = {
       std::string(requireEmbeddedFile("modules/test.js.bytecode")), true, nullptr, ""};
   return session;

@@ -1,14 +1,11 @@
 // Test files bundled together: one build for every group of files that share
 // build settings, each file an entry point of its own whose bundle imports
 // "qv:test" instead of carrying a copy, so that one precompiled copy of the
-// module serves every engine; code that files share goes into chunks of its
-// own, compiled once, which their bundles import.
+// module serves every engine. Each bundle holds all the other code its file
+// runs, in the order a build of the file alone has it run, whichever files
+// are built with it.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +13,6 @@
 #include "base/error.h"
 #include "engine/session.h"
 #include "program/input_fingerprint.h"
-#include "testing/test_chunks.h"
 #include "testing/test_file_cache.h"
 
 namespace qv {
@@ -33,8 +29,6 @@ struct BatchedTest {
   // From a new build: the module as the file's session compiled it, for the
   // cache; empty when the session did not compile it.
   std::string newlyCompiled;
-  // Those of its build, or from the cache those that its module loads.
-  std::shared_ptr<const std::vector<TestChunk>> chunks;
 };
 
 // or not at all, for the reason given (missing, not a file, bad manifest).
@@ -69,8 +63,6 @@ class TestBatch {
     InputFingerprint fingerprint;
     size_t file;  // the first file of the list that is it
     std::string sourceMap;
-    std::shared_ptr<const std::vector<TestChunk>> buildChunks;
-    std::vector<size_t> chunks;  // those of buildChunks that its module loads
   };
   // A file the cache does not hold: its entry in the group, and its slot.
   struct Missing {
@@ -80,8 +72,7 @@ class TestBatch {
   void bundleGroup(Group& group);
   void buildMissing(const Group& group, bundler::BuildOptions options, std::vector<Missing> missing,
                     const std::string& workingDir);
-  void batchEntry(const Group& group, size_t entry, Program code, bool compiled,
-                  const std::shared_ptr<const std::vector<TestChunk>>& chunks);
+  void batchEntry(const Group& group, size_t entry, Program code, bool compiled);
 
   std::vector<TestProgram> programs_;
   std::vector<Built> built_;

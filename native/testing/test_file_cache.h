@@ -1,8 +1,7 @@
 // The bundle cache's slots for test files, one per file: the file's module
-// compiled, its source map, and the shared chunks that its module loads,
-// compiled. A slot is kept with the fingerprint of the inputs that the file
-// reaches, taken from the build of many files, so that an edit builds again
-// only the files it can change.
+// compiled and its source map. A slot is kept with the fingerprint of the
+// inputs that the file reaches, taken from the build of many files, so that
+// an edit builds again only the files it can change.
 #pragma once
 
 #include <optional>
@@ -13,8 +12,6 @@
 #include "engine/session.h"
 #include "program/bundle_cache.h"
 #include "program/input_fingerprint.h"
-#include "testing/entry_footprint.h"
-#include "testing/test_chunks.h"
 
 namespace qv {
 
@@ -27,34 +24,28 @@ class TestFileCache {
   // What to take just before a build of options, for the fingerprints of its files.
   static BuildStart beginBuild(const bundler::BuildOptions& options);
 
-  struct Entry {
-    Program module;  // compiled, with its source map
-    std::vector<TestChunk> chunks;
-  };
-  // The slot's entry, when it holds one whose facts all hold.
-  std::optional<Entry> lookup() const;
+  // The file's module compiled, with its source map, when the slot holds an
+  // entry whose facts all hold.
+  std::optional<Program> lookup() const;
 
   // The fingerprint of the file, built in a build (that began at start)
-  // whose footprint of the file is given; nullopt when it may not be kept.
+  // where it reached inputs; nullopt when it may not be kept.
   std::optional<InputFingerprint> fingerprint(const bundler::BuildResult& result,
-                                              const EntryFootprint& footprint,
+                                              const std::vector<bundler::MetafileInput>& inputs,
                                               const BuildStart& start) const;
 
-  // Writes the file's compiled module with its source map and chunks under
+  // Writes the file's compiled module with its source map under
   // fingerprint; false when not written. Failures are ignored otherwise.
-  bool write(const InputFingerprint& fingerprint, std::string module, const std::string& sourceMap,
-             const std::vector<const TestChunk*>& chunks) const;
+  bool write(const InputFingerprint& fingerprint, std::string module,
+             const std::string& sourceMap) const;
 
   // Keeps the shelf of every test file's slot within its size; once after writing.
   void prune() const { cache_.prune(); }
 
  private:
-  TestFileCache(BundleCache cache, std::string workingDir)
-      : cache_(std::move(cache)), workingDir_(std::move(workingDir)) {}
-  std::string moduleName() const;
+  explicit TestFileCache(BundleCache cache) : cache_(std::move(cache)) {}
 
   BundleCache cache_;
-  std::string workingDir_;
 };
 
 }  // namespace qv

@@ -10,13 +10,12 @@ import time
 
 import pytest
 
-from conftest import QV_BIN, write
+from conftest import QV_BIN, run_qv, write
 
 DIGEST_A, DIGEST_B = "a" * 64, "b" * 64
 
-# Two files share a helper (a chunk of its own in a build of the whole suite);
-# one failure prints a stack through it. lib/part resolves to its index.ts
-# over its index.js.
+# Two files share a helper; one failure prints a stack through it. lib/part
+# resolves to its index.ts over its index.js.
 SUITE = {
     "a.test.ts": 'import { test } from "qv:test";\nimport { value } from "./lib/helper";\n'
                  'test("a " + value, () => {});\n',
@@ -160,3 +159,27 @@ def test_a_change_builds_only_the_files_it_reaches_and_prints_what_a_cold_run_pr
         cold.returncode, cold.stdout, cold.stderr)
     assert project.entries() == kept
     assert not (project.cache / "qv-runtime" / "bin").exists()
+
+
+def test_a_file_runs_its_modules_in_import_order_whatever_other_files_share(tmp_path):
+    # first.test.js sets a global before it imports the module that both
+    # files import, which reads the global as it loads.
+    files = {
+        "setup.js": 'globalThis.mark = "set";\n',
+        "reader.js": 'export const seen = globalThis.mark ?? "unset";\n',
+        "first.test.js": 'import { test } from "qv:test";\nimport "./setup.js";\n'
+                         'import { seen } from "./reader.js";\ntest("first " + seen, () => {});\n',
+        "second.test.js": 'import { test } from "qv:test";\nimport { seen } from "./reader.js";\n'
+                          'test("second " + seen, () => {});\n',
+    }
+    write(tmp_path, files)
+    result = run_qv("test", cwd=tmp_path)
+    assert (result.returncode, result.stdout, result.stderr) == (
+        0, "first.test.js\n  pass first set\nsecond.test.js\n  pass second unset\n", "")
+    # Node loads the same modules in the same order.
+    if shutil.which("node"):
+        write(tmp_path, {"package.json": '{"type": "module"}', "first.mjs":
+                         'import "./setup.js";\nimport { seen } from "./reader.js";\n'
+                         'console.log(seen);\n'})
+        node = subprocess.run(["node", "first.mjs"], cwd=tmp_path, capture_output=True, text=True)
+        assert node.stdout == "set\n"
