@@ -1,10 +1,8 @@
 #include "testing/test_batch.h"
 
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <variant>
 
 #include "base/embedded.h"
