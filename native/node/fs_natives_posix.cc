@@ -59,10 +59,11 @@ bool readAll(int fd, std::string& out) {
 }
 
 // readFile(path, asText) → the file's bytes (a Uint8Array) or, with asText,
-// its UTF-8 text.
+// its UTF-8 text; null for a path with a NUL byte, which names no file.
 JSValue readFile(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string path;
   if (!toPath(ctx, argv[0], path)) return JS_EXCEPTION;
+  if (path.find('\0') != std::string::npos) return JS_NULL;
   int asText = JS_ToBool(ctx, argv[1]);
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return throwSystemError(ctx, errno, "open", &path);
