@@ -45,6 +45,13 @@ await new Promise((resolve) => stream.on("open", resolve));
 print("stream with fd", cp.spawnSync("sh", ["-c", "echo via-stream"], { stdio: ["ignore", stream, "pipe"] }).status);
 await new Promise((resolve) => stream.end(resolve));
 print(JSON.stringify(fs.readFileSync(`${dir}/stream.txt`, "utf8")));
+const asyncFd = fs.openSync(`${dir}/async.txt`, "w");
+const asyncChild = cp.spawn("sh", ["-c", "echo async-out; echo async-err >&2"], { stdio: ["ignore", asyncFd, "pipe"] });
+let asyncErr = "";
+asyncChild.stderr.on("data", (chunk) => (asyncErr += chunk));
+const asyncEnd = await new Promise((resolve) => asyncChild.on("close", (...end) => resolve(end)));
+fs.closeSync(asyncFd);
+print("spawn to a descriptor", asyncChild.stdout, asyncChild.stdio.length, asyncEnd, JSON.stringify(asyncErr), JSON.stringify(fs.readFileSync(`${dir}/async.txt`, "utf8")));
 print("closed fd", cp.spawnSync("true", [], { stdio: [999, "pipe", "pipe"] }).error?.code);
 for (const stdio of ["bogus", [new PassThrough()], [{ fd: "x" }]]) {
   try {

@@ -24,13 +24,13 @@
     } else if (!Array.isArray(stdio)) {
       throw invalidStdio(stdio);
     }
+    if (stdio.includes("ipc")) throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process: an 'ipc' channel is not available in qv");
     return [0, 1, 2].map((fd) => {
       const mode = stdio[fd];
       if (mode === undefined || mode === null || mode === "pipe" || mode === "overlapped") return "pipe";
       if (typeof mode === "number" && mode < 0) return "pipe";
       if (mode === "ignore") return "ignore";
       if (mode === "inherit") return String(fd);
-      if (mode === "ipc") throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process: an 'ipc' channel is not available in qv");
       if (typeof mode === "number") return String(Math.trunc(mode));
       if (typeof mode === "object" && typeof mode.fd === "number") return String(mode.fd);
       if (typeof mode === "string" || ArrayBuffer.isView(mode)) {
