@@ -215,10 +215,14 @@ function createRulesMap(rules) {
     Debug.assert(isOnToken());
     const expectedScanAction = shouldRescanGreaterThanToken(n) ? 1 /* RescanGreaterThanToken */ : shouldRescanSlashToken(n) ? 2 /* RescanSlashToken */ : shouldRescanTemplateToken(n) ? 3 /* RescanTemplateToken */ : shouldRescanJsxIdentifier(n) ? 4 /* RescanJsxIdentifier */ : shouldRescanJsxText(n) ? 5 /* RescanJsxText */ : shouldRescanJsxAttributeValue(n) ? 6 /* RescanJsxAttributeValue */ : 0 /* Scan */;
 //// with
-  // Asked several times for each token: the six shouldRescan tests are
+  // Asked several times for each token: the test that the scanner is on a
+  // token calls only when it is not, and the six shouldRescan tests are
   // written out, in their order, over the node's kind and its parent's.
   function readTokenInfo(n) {
-    Debug.assert(isOnToken());
+    const current = lastTokenInfo ? lastTokenInfo.token.kind : scanner2.getToken();
+    if (current === 1 /* EndOfFileToken */ || current >= 2 /* FirstTriviaToken */ && current <= 7 /* LastTriviaToken */) {
+      Debug.assert(isOnToken());
+    }
     const kind = n.kind;
     const parent = n.parent;
     const parentKind = parent ? parent.kind : 0 /* Unknown */;
@@ -329,4 +333,37 @@ function getTransformFlagsSubtreeExclusions(kind) {
 }
 function computeTransformFlagsSubtreeExclusions(kind) {
   if (kind >= 183 /* FirstTypeNode */ && kind <= 206 /* LastTypeNode */) {
+//// end
+
+//// replace
+  function isOnToken() {
+    const current = lastTokenInfo ? lastTokenInfo.token.kind : scanner2.getToken();
+    return current !== 1 /* EndOfFileToken */ && !isTrivia(current);
+  }
+//// with
+  // isTrivia, inline.
+  function isOnToken() {
+    const current = lastTokenInfo ? lastTokenInfo.token.kind : scanner2.getToken();
+    return current !== 1 /* EndOfFileToken */ && !(current >= 2 /* FirstTriviaToken */ && current <= 7 /* LastTriviaToken */);
+  }
+//// end
+
+//// replace
+  function nodeWillIndentChild(settings, parent2, child, sourceFile, indentByDefault) {
+    const childKind = child ? child.kind : 0 /* Unknown */;
+    switch (parent2.kind) {
+//// with
+  // The kinds of the first case of the switch below, whose children always
+  // indent: looked up before the switch tests its cases one after another.
+  var parentKindsThatIndent = (() => {
+    const kinds = new Array(512).fill(false);
+    for (const kind of [245, 264, 232, 265, 267, 266, 210, 242, 269, 211, 188, 201, 190, 218, 212, 214, 215, 244, 278, 254, 228, 208, 207, 287, 290, 286, 295, 174, 180, 181, 170, 185, 186, 197, 216, 224, 280, 276, 282, 277, 173, 297, 298]) {
+      kinds[kind] = true;
+    }
+    return kinds;
+  })();
+  function nodeWillIndentChild(settings, parent2, child, sourceFile, indentByDefault) {
+    const childKind = child ? child.kind : 0 /* Unknown */;
+    if (parentKindsThatIndent[parent2.kind] === true) return true;
+    switch (parent2.kind) {
 //// end
