@@ -376,8 +376,8 @@
     #signal;
     #exchange = null; // of a received request: its header lines and signal maker
 
+    // No arguments at all read as an undefined input, which is no URL.
     constructor(input, init = undefined) {
-      requireArguments(arguments.length, 1, "Request constructor");
       if (input === received) return; // made by makeRequest
       if (init !== undefined && init !== null && !isObject(init)) throw new TypeError("Request: init must be an object");
       init ??= {};
@@ -548,6 +548,11 @@
       let bytes = null, stream = null;
       if (body !== null && body !== undefined) {
         if (nullBodyStatuses.has(status)) throw new TypeError(`Response with status ${status} cannot have a body`);
+        if (typeof body === "string") {
+          this.#defaultContentType("text/plain;charset=UTF-8");
+          bodies.set(this, { bytes: body, stream, used: false });
+          return;
+        }
         const extracted = extractBody(body);
         ({ bytes, stream } = extracted);
         if (extracted.type !== null) this.#defaultContentType(extracted.type);
@@ -589,8 +594,8 @@
       return makeResponse({ type: "default", status: code, headers });
     }
 
+    // No arguments at all read as undefined data, which has no JSON form.
     static json(data, init = undefined) {
-      requireArguments(arguments.length, 1, "Response.json");
       const text = JSON.stringify(data);
       if (text === undefined) throw new TypeError("Response.json: the data cannot be serialised as JSON");
       const response = new Response(text, init);
@@ -801,20 +806,22 @@
     pending.resolve(response);
   }
 
-  // What a server sends for a Response: its status, header lines and body
-  // (bytes, a string to send as UTF-8, or a stream, or none), which is used up.
-  const outgoingResponse = (response) => {
+  // What a server sends for a Response: its body ({bytes: a Uint8Array, a
+  // string to send as UTF-8, or null for none; stream: a ReadableStream or
+  // null}), which is used up; then its status and headerLinesOf it.
+  const outgoingBody = (response) => {
     const body = bodies.get(response);
     if (body === undefined) throw new TypeError("Handler must return a Response");
     if (bodyUsed(body) || body.stream?.locked) throw new TypeError("The Response body has already been consumed");
     body.used = true;
-    return { status: response.status, headerLines: headerLinesOf(response), bytes: body.bytes, stream: body.stream };
+    return body;
   };
 
   return {
     fetch,
+    headerLinesOf,
     makeRequest,
-    outgoingResponse,
+    outgoingBody,
     readAll,
     receiveBody,
     Headers: finishClass(Headers),

@@ -4,7 +4,7 @@
 // that a QV.listen handler returns.
 ((natives, load) => {
   "use strict";
-  const { makeRequest, outgoingResponse, Response } = load("fetch");
+  const { headerLinesOf, makeRequest, outgoingBody, Response } = load("fetch");
 
   // The host's reply functions, the session's table of web request handlers
   // (listener id → handler) and the reply of a failed handler.
@@ -59,19 +59,15 @@
         return fail(id, error);
       }
       // A Response given at once is sent at once; otherwise once settled.
-      if (result instanceof Response) return sendChecked(id, result, method === "HEAD");
-      return settle(id, result, method === "HEAD");
-    };
-
-    const settle = async (id, pending, head) => {
-      let response;
-      try {
-        response = await pending;
-      } catch (error) {
-        exchanges.delete(id);
-        return fail(id, error);
-      }
-      return sendChecked(id, response, head);
+      const head = method === "HEAD";
+      if (result instanceof Response) return sendChecked(id, result, head);
+      return Promise.resolve(result).then(
+        (response) => sendChecked(id, response, head),
+        (error) => {
+          exchanges.delete(id);
+          return fail(id, error);
+        },
+      );
     };
 
     const sendChecked = (id, response, head) => {
@@ -88,10 +84,12 @@
     // body that streams, the body as the stream yields it. The reply to HEAD
     // has the headers that GET would have had and no body.
     const send = (id, response, head) => {
-      const { status, headerLines, bytes, stream } = outgoingResponse(response);
+      const { bytes, stream } = outgoingBody(response);
+      const status = response.status;
+      const headerLines = headerLinesOf(response);
       if (stream === null) {
         exchanges.delete(id);
-        webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
+        webReply(id, status, headerLines, bytes ?? "");
         return;
       }
       if (head) {
