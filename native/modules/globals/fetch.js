@@ -8,7 +8,7 @@
   "use strict";
   const { fetchStart, fetchAbort, fetchResume, fetchUpload, fetchUploadEnd, utf8Encode, utf8Decode } = natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
-  const { AbortSignal, addAbortAlgorithm, detachSignal } = load("events");
+  const { AbortSignal, addAbortAlgorithm, detachSignal, newSignal, signalAbort } = load("events");
   const { URL, URLSearchParams } = load("url");
 
   const tokenPattern = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
@@ -277,12 +277,30 @@
         throw fetchFailed(outOfMemory);
       }
     }
+    return takeBytes(body);
+  };
+
+  // The bytes of a body held as bytes (none: empty), given up.
+  const takeBytes = (body) => {
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
     const bytes = bodyBytes(body);
     body.bytes = null;
     return bytes;
   };
+
+  // A promise of read(the body's bytes): a body held as bytes is read at
+  // once, without the promises of reading a stream in between.
+  const consumeWith = (target, read) => {
+    const body = bodies.get(target);
+    if (body === undefined || body.stream !== null || bodyUsed(body)) return consume(target).then(read);
+    try {
+      return Promise.resolve(read(takeBytes(body)));
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  };
+  const parseJson = (bytes) => JSON.parse(decodeText(bytes));
 
   // The copy of a body for clone(): a stream is teed, its first branch kept.
   const cloneBody = (body) => {
@@ -318,11 +336,11 @@
     async bytes() {
       return consume(this);
     },
-    async text() {
-      return decodeText(await consume(this));
+    text() {
+      return consumeWith(this, decodeText);
     },
-    async json() {
-      return JSON.parse(decodeText(await consume(this)));
+    json() {
+      return consumeWith(this, parseJson);
     },
     async blob() {
       const bytes = await consume(this);
@@ -365,16 +383,18 @@
     return url;
   };
 
-  let makeRequest;
+  let makeRequest, leaveRequest;
   const received = Symbol("received");
 
   class Request {
     #method = "GET";
     #url;
-    #headers; // of a received request: undefined until first read, as #signal
+    // Of a received request: the header lines until first read ([lower-case
+    // name, value, ...] as the host checked them); the signal made on first
+    // read, or when the client leaves.
+    #headers;
     #redirect = "follow";
     #signal;
-    #exchange = null; // of a received request: its header lines and signal maker
 
     // No arguments at all read as an undefined input, which is no URL.
     constructor(input, init = undefined) {
@@ -443,19 +463,18 @@
 
     static {
       // A request that a server received: the URL serialised already, the
-      // body as bytes (null for none), and the exchange that holds the header
-      // lines as the host checked them (headerLines: [lower-case name, value,
-      // ...]) and whose signal() makes the request's signal. Headers and
-      // signal are made on first read.
-      makeRequest = (url, method, bytes, exchange) => {
+      // body as bytes (null for none) and the header lines.
+      makeRequest = (url, method, bytes, headerLines) => {
         const request = new Request(received);
         request.#url = url;
         const upper = method.toUpperCase();
         request.#method = methodsToNormalize.has(upper) ? upper : method;
-        request.#exchange = exchange;
+        request.#headers = headerLines;
         bodies.set(request, { bytes, stream: null, used: false });
         return request;
       };
+      // The client of a received request has gone: its signal aborts.
+      leaveRequest = (request, reason) => signalAbort((request.#signal ??= newSignal()), reason);
     }
 
     get method() {
@@ -465,15 +484,14 @@
       return this.#url;
     }
     get headers() {
-      if (this.#headers === undefined) this.#headers = receivedHeaders(this.#exchange.headerLines);
-      return this.#headers;
+      const headers = this.#headers;
+      return headers instanceof Headers ? headers : (this.#headers = receivedHeaders(headers));
     }
     get redirect() {
       return this.#redirect;
     }
     get signal() {
-      if (this.#signal === undefined) this.#signal = this.#exchange.signal();
-      return this.#signal;
+      return (this.#signal ??= newSignal());
     }
     get destination() {
       return "";
@@ -566,10 +584,11 @@
     }
 
     static {
-      // The header lines that a server sends: [name, value, ...].
+      // The header lines that a server sends: [name, value, ...], or the
+      // value alone of a lone Content-Type.
       headerLinesOf = (response) => {
         if (response.#headers !== null) return headerList(response.#headers).flat();
-        return response.#contentType === null ? [] : ["content-type", response.#contentType];
+        return response.#contentType ?? [];
       };
       makeResponse = ({ type, status, statusText = "", headers, bytes = null, stream = null, url = "", redirected = false }) => {
         const response = new Response();
@@ -820,6 +839,7 @@
   return {
     fetch,
     headerLinesOf,
+    leaveRequest,
     makeRequest,
     outgoingBody,
     readAll,
