@@ -544,9 +544,9 @@
   class Response {
     #status = 200;
     #details = plainDetails; // {type, statusText, url, redirected}
-    // Made on first read when the body's Content-Type is all they would hold.
+    // A Headers object; until first read, the value alone of the body's
+    // Content-Type when that is all they would hold, or null for none.
     #headers = null;
-    #contentType = null;
 
     constructor(body = null, init = undefined) {
       let status = 200;
@@ -579,16 +579,18 @@
     }
 
     #defaultContentType(type) {
-      if (this.#headers === null) this.#contentType = type;
-      else if (!this.#headers.has("content-type")) this.#headers.append("content-type", type);
+      const headers = this.#headers;
+      if (headers === null) this.#headers = type;
+      else if (!headers.has("content-type")) headers.append("content-type", type);
     }
 
     static {
       // The header lines that a server sends: [name, value, ...], or the
       // value alone of a lone Content-Type.
       headerLinesOf = (response) => {
-        if (response.#headers !== null) return headerList(response.#headers).flat();
-        return response.#contentType ?? [];
+        const headers = response.#headers;
+        if (headers === null) return [];
+        return typeof headers === "string" ? headers : headerList(headers).flat();
       };
       makeResponse = ({ type, status, statusText = "", headers, bytes = null, stream = null, url = "", redirected = false }) => {
         const response = new Response();
@@ -618,8 +620,9 @@
       const text = JSON.stringify(data);
       if (text === undefined) throw new TypeError("Response.json: the data cannot be serialised as JSON");
       const response = new Response(text, init);
-      if (response.#headers === null) response.#contentType = "application/json";
-      else response.#headers.set("content-type", "application/json");
+      const headers = response.#headers;
+      if (typeof headers === "string") response.#headers = "application/json";
+      else headers.set("content-type", "application/json");
       return response;
     }
 
@@ -642,11 +645,11 @@
       return this.#details.statusText;
     }
     get headers() {
-      if (this.#headers === null) {
-        this.#headers = setGuard(new Headers(), "response");
-        if (this.#contentType !== null) this.#headers.append("content-type", this.#contentType);
-      }
-      return this.#headers;
+      const headers = this.#headers;
+      if (headers !== null && typeof headers !== "string") return headers;
+      const made = setGuard(new Headers(), "response");
+      if (headers !== null) made.append("content-type", headers);
+      return (this.#headers = made);
     }
 
     clone() {
