@@ -62,12 +62,13 @@ void ServeActivity::dispatchWeb(int64_t listenerId, int64_t requestId,
   auto authority = webAuthorities_.find(listenerId);  // gone once its listener closed
   WebRequestParts parts = webRequestParts(
       fields, authority == webAuthorities_.end() ? std::string_view() : authority->second);
-  JsValue headers(ctx, JS_NewArray(ctx));
-  uint32_t index = 0;
+  std::vector<JSValue> lines;
+  lines.reserve(2 * parts.headers.size());
   for (const auto& [name, value] : parts.headers) {
-    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, name));
-    JS_SetPropertyUint32(ctx, headers.get(), index++, byteString(ctx, value));
+    lines.push_back(byteString(ctx, name));
+    lines.push_back(byteString(ctx, value));
   }
+  JsValue headers(ctx, JS_NewArrayFrom(ctx, static_cast<int>(lines.size()), lines.data()));
   JsValue server(ctx, JS_NewInt64(ctx, listenerId));
   JsValue id(ctx, JS_NewInt64(ctx, requestId));
   JsValue method(ctx, byteString(ctx, fields.method));
@@ -195,7 +196,8 @@ JSValue hostRespond(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 }
 
 // webReply(id, status, [name, value, ...], body): the reply of a web Response
-// for request id; names and values are ByteStrings; body is a Uint8Array, a
+// for request id; names and values are ByteStrings (a lone string instead of
+// the list is the value of a lone Content-Type); body is a Uint8Array, a
 // string (sent as UTF-8), or null for a body that streamPush and streamEnd
 // deliver.
 JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -207,8 +209,15 @@ JSValue hostWebReply(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   }
   auto it = serving.pending_.find(id);
   if (it == serving.pending_.end()) return JS_UNDEFINED;  // the client has gone
-  reply.fields = byteStringPairs(ctx, argv[2]);
-  if (!reply.fields) return JS_EXCEPTION;
+  if (JS_IsString(argv[2])) {
+    std::optional<std::string> type = byteStringBytes(ctx, argv[2]);
+    if (!type) return JS_EXCEPTION;
+    reply.fields.emplace();
+    reply.fields->emplace_back("content-type", std::move(*type));
+  } else {
+    reply.fields = byteStringPairs(ctx, argv[2]);
+    if (!reply.fields) return JS_EXCEPTION;
+  }
   if (JS_IsNull(argv[3])) {
     reply.stream = std::make_shared<BodyPipe>();
     serving.replyStreams_[id] = reply.stream;

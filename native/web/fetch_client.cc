@@ -514,7 +514,9 @@ void FetchClient::finish(Transfer* transfer, int code) {
   }
   bool toGet = ((status == 301 || status == 302) && request.method == "POST") ||
                (status == 303 && request.method != "GET" && request.method != "HEAD");
-  if (request.streamedBody && !toGet) {
+  // A stream cannot be sent twice; only a 303 lets the request go on without
+  // it (301 and 302 turn a POST into a GET too, yet fail as the body is gone).
+  if (request.streamedBody && status != 303) {
     return respond(done->id, networkError("redirect of a request whose body was a stream"));
   }
   if (++done->redirects > kMaxRedirects) {

@@ -1,5 +1,6 @@
 // UTF-8 encoding and decoding for TextEncoder and TextDecoder. Strings arrive
 // well-formed (the scripts replace lone surrogates first).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -39,16 +40,21 @@ JSValue decode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (!bytes) return JS_EXCEPTION;
   bool flush = JS_ToBool(ctx, argv[1]);
   bool fatal = JS_ToBool(ctx, argv[2]);
-  Utf8Decoded decoded = decodeUtf8Chunk(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), flush, fatal);
+  std::string_view input(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  auto decodedAs = [ctx](std::string_view text, size_t used) {
+    JSValue values[] = {JS_NewStringLen(ctx, text.data(), text.size()),
+                        JS_NewInt64(ctx, static_cast<int64_t>(used))};
+    return JS_NewArrayFrom(ctx, 2, values);
+  };
+  // ASCII is its own UTF-8 decoding (the common case of JSON and form bodies).
+  if (std::ranges::all_of(input, [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+    return decodedAs(input, input.size());
+  }
+  Utf8Decoded decoded = decodeUtf8Chunk(input, flush, fatal);
   if (fatal && decoded.malformed) {
     return JS_ThrowTypeError(ctx, "The encoded data was not valid for encoding utf-8");
   }
-  JSValue result = JS_NewArray(ctx);
-  JS_SetPropertyUint32(ctx, result, 0,
-                       JS_NewStringLen(ctx, decoded.text.data(), decoded.text.size()));
-  JS_SetPropertyUint32(ctx, result, 1, JS_NewInt64(ctx, static_cast<int64_t>(decoded.used)));
-  return result;
+  return decodedAs(decoded.text, decoded.used);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // UTF-16 (the scripts convert lone surrogates first), so its UTF-8 form is valid.
 #include <ada.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -17,22 +18,38 @@ JSValue newString(JSContext* ctx, std::string_view text) {
   return JS_NewStringLen(ctx, text.data(), text.size());
 }
 
-// [href, protocol, username, password, host, hostname, port, pathname, search, hash]
-JSValue components(JSContext* ctx, const ada::url_aggregator& url) {
-  std::string_view parts[] = {url.get_href(),     url.get_protocol(), url.get_username(),
-                              url.get_password(), url.get_host(),     url.get_hostname(),
-                              url.get_port(),     url.get_pathname(), url.get_search(),
-                              url.get_hash()};
-  JSValue array = JS_NewArray(ctx);
-  uint32_t index = 0;
-  for (std::string_view part : parts) {
-    JS_SetPropertyUint32(ctx, array, index++, newString(ctx, part));
-  }
-  return array;
+// [href, pathname start, search start, hash start] and, when full, then
+// [protocol, username, password, host, hostname, port]. The pathname, search
+// and hash run to the next start (or the end) in href; each start is where
+// the part would begin when it is absent. A serialised URL is ASCII (every
+// other code point is percent-encoded or punycoded), so byte offsets are
+// UTF-16 offsets too.
+JSValue components(JSContext* ctx, const ada::url_aggregator& url, bool full) {
+  std::string_view href = url.get_href();
+  const ada::url_components& at = url.get_components();
+  auto size = static_cast<uint32_t>(href.size());
+  uint32_t hashStart = at.hash_start == ada::url_components::omitted ? size : at.hash_start;
+  uint32_t searchStart =
+      at.search_start == ada::url_components::omitted ? hashStart : at.search_start;
+  JSValue values[] = {newString(ctx, href),
+                      JS_NewUint32(ctx, at.pathname_start),
+                      JS_NewUint32(ctx, searchStart),
+                      JS_NewUint32(ctx, hashStart),
+                      JS_UNDEFINED,
+                      JS_UNDEFINED,
+                      JS_UNDEFINED,
+                      JS_UNDEFINED,
+                      JS_UNDEFINED,
+                      JS_UNDEFINED};
+  if (!full) return JS_NewArrayFrom(ctx, 4, values);
+  std::string_view front[] = {url.get_protocol(), url.get_username(), url.get_password(),
+                              url.get_host(),     url.get_hostname(), url.get_port()};
+  for (size_t i = 0; i < std::size(front); ++i) values[4 + i] = newString(ctx, front[i]);
+  return JS_NewArrayFrom(ctx, std::size(values), values);
 }
 
-// parse(input, base) → the components, or null when input (against base, when
-// base is not undefined) is not a valid URL.
+// parse(input, base, full) → the components, or null when input (against
+// base, when base is not undefined) is not a valid URL.
 JSValue parse(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string input = toStdString(ctx, argv[0]);
   if (JS_HasException(ctx)) return JS_EXCEPTION;
@@ -47,11 +64,12 @@ JSValue parse(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     url = ada::parse<ada::url_aggregator>(input, &*base);
   }
   if (!url) return JS_NULL;
-  return components(ctx, *url);
+  return components(ctx, *url, JS_ToBool(ctx, argv[2]));
 }
 
-// update(href, field, value) → the components after setting one field of a
-// valid URL (1 protocol ... 9 hash, in the order of the components). A value
+// update(href, field, value) → the full components after setting one field of
+// a valid URL (1 protocol, 2 username, 3 password, 4 host, 5 hostname, 6 port,
+// 7 pathname, 8 search, 9 hash). A value
 // that the field rejects leaves the URL as it was, as the setters require.
 JSValue update(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string href = toStdString(ctx, argv[0]);
@@ -93,7 +111,7 @@ JSValue update(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     default:
       return JS_ThrowRangeError(ctx, "unknown URL field %d", field);
   }
-  return components(ctx, *url);
+  return components(ctx, *url, true);
 }
 
 // origin(href) → the serialised origin of a valid URL ("null" when opaque).
@@ -139,7 +157,7 @@ JSValue serializeQuery(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 }  // namespace
 
 void bindUrl(JSContext* ctx, JSValueConst natives) {
-  bind(ctx, natives, "urlParse", 2, parse);
+  bind(ctx, natives, "urlParse", 3, parse);
   bind(ctx, natives, "urlUpdate", 3, update);
   bind(ctx, natives, "urlOrigin", 1, origin);
   bind(ctx, natives, "queryParse", 1, parseQuery);

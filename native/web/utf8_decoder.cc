@@ -35,9 +35,11 @@ Utf8Decoded decodeUtf8Chunk(std::string_view bytes, bool flush, bool fatal) {
   const std::size_t n = bytes.size();
   while (i < n) {
     auto byte = static_cast<uint8_t>(bytes[i]);
-    if (byte < 0x80) {
-      out.text += static_cast<char>(byte);
-      ++i;
+    if (byte < 0x80) {  // a run of ASCII goes over whole
+      std::size_t end = i + 1;
+      while (end < n && static_cast<uint8_t>(bytes[end]) < 0x80) ++end;
+      out.text.append(bytes.substr(i, end - i));
+      i = end;
       continue;
     }
     Lead lead = leadOf(byte);

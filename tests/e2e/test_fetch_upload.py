@@ -4,6 +4,7 @@ slower than the stream."""
 import http.server
 import json
 import os
+import shutil
 import subprocess
 import threading
 
@@ -30,7 +31,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.rfile.readline()
 
     def do_POST(self):
-        if self.path == "/upload":
+        if self.path.startswith("/redirect/"):
+            # Read whole first, so that the client is never cut off mid-body.
+            sum(len(part) for part in self.chunks())
+            self.send_response(int(self.path.rsplit("/", 1)[1]))
+            self.send_header("Location", "/echo")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif self.path == "/upload":
             parts = []
             for part in self.chunks():
                 parts.append(part.decode())
@@ -44,6 +52,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path == "/first-part-seen":
             self.reply(self.server.first_part.wait(10))
+        elif self.path == "/echo":
+            self.reply({"method": "GET", "framing": self.headers.get("Transfer-Encoding")})
 
     def reply(self, value):
         body = json.dumps(value).encode()
@@ -151,3 +161,48 @@ def test_a_large_body_stream_is_sent_in_bounded_memory(server, tmp_path):
     *errors, peak_kib = result.stderr.splitlines()
     assert (result.returncode, errors, result.stdout) == (0, [], f"{2560 * 65536}\n")
     assert int(peak_kib) < 96 << 10, peak_kib
+
+
+# A redirect of a request whose body was a stream fails the fetch, as the
+# stream was used up by the first request, unless it is a 303: that one turns
+# the request into a GET without a body and is followed. 301 and 302 fail even
+# for a POST, which they would turn into a GET as well. Node 20's fetch is the
+# oracle (its output is these lines); it runs the same script when present.
+REDIRECTED = r"""
+const base = globalThis.QV ? QV.args[0] : process.argv[2];
+const stream = () => new ReadableStream({
+  pull(c) { c.enqueue(new TextEncoder().encode("part")); c.close(); },
+});
+for (const [method, status] of [
+  ["POST", 301], ["POST", 302], ["POST", 303], ["PUT", 303], ["POST", 307], ["POST", 308], ["PUT", 301],
+]) {
+  try {
+    const response = await fetch(`${base}/redirect/${status}`, { method, body: stream(), duplex: "half" });
+    console.log(method, status, response.status, response.redirected, JSON.stringify(await response.json()));
+  } catch (e) {
+    console.log(method, status, e.name, e.message);
+  }
+}
+"""
+
+REDIRECTED_LINES = [
+    "POST 301 TypeError fetch failed",
+    "POST 302 TypeError fetch failed",
+    'POST 303 200 true {"method":"GET","framing":null}',
+    'PUT 303 200 true {"method":"GET","framing":null}',
+    "POST 307 TypeError fetch failed",
+    "POST 308 TypeError fetch failed",
+    "PUT 301 TypeError fetch failed",
+]
+
+
+def test_a_redirect_that_would_resend_a_body_stream_fails(server, tmp_path):
+    result = run_script(tmp_path, REDIRECTED, server)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout.splitlines() == REDIRECTED_LINES
+    node = shutil.which("node")
+    if node is not None:
+        script = tmp_path / "redirected.mjs"
+        script.write_text(REDIRECTED)
+        peer = subprocess.run([node, str(script), server], capture_output=True, text=True, timeout=60)
+        assert peer.stdout.splitlines() == REDIRECTED_LINES

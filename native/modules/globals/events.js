@@ -415,6 +415,7 @@
     AbortController: finishClass(AbortController),
     addAbortAlgorithm,
     signalAbort,
+    newSignal,
     detachSignal,
   };
 });

@@ -8,7 +8,7 @@
   "use strict";
   const { fetchStart, fetchAbort, fetchResume, fetchUpload, fetchUploadEnd, utf8Encode, utf8Decode } = natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
-  const { AbortSignal, addAbortAlgorithm, detachSignal } = load("events");
+  const { AbortSignal, addAbortAlgorithm, detachSignal, newSignal, signalAbort } = load("events");
   const { URL, URLSearchParams } = load("url");
 
   const tokenPattern = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
@@ -277,12 +277,30 @@
         throw fetchFailed(outOfMemory);
       }
     }
+    return takeBytes(body);
+  };
+
+  // The bytes of a body held as bytes (none: empty), given up.
+  const takeBytes = (body) => {
     if (body.bytes === null) return new Uint8Array(0);
     body.used = true;
     const bytes = bodyBytes(body);
     body.bytes = null;
     return bytes;
   };
+
+  // A promise of read(the body's bytes): a body held as bytes is read at
+  // once, without the promises of reading a stream in between.
+  const consumeWith = (target, read) => {
+    const body = bodies.get(target);
+    if (body === undefined || body.stream !== null || bodyUsed(body)) return consume(target).then(read);
+    try {
+      return Promise.resolve(read(takeBytes(body)));
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  };
+  const parseJson = (bytes) => JSON.parse(decodeText(bytes));
 
   // The copy of a body for clone(): a stream is teed, its first branch kept.
   const cloneBody = (body) => {
@@ -318,11 +336,11 @@
     async bytes() {
       return consume(this);
     },
-    async text() {
-      return decodeText(await consume(this));
+    text() {
+      return consumeWith(this, decodeText);
     },
-    async json() {
-      return JSON.parse(decodeText(await consume(this)));
+    json() {
+      return consumeWith(this, parseJson);
     },
     async blob() {
       const bytes = await consume(this);
@@ -365,19 +383,21 @@
     return url;
   };
 
-  let makeRequest;
+  let makeRequest, leaveRequest;
   const received = Symbol("received");
 
   class Request {
     #method = "GET";
     #url;
-    #headers; // of a received request: undefined until first read, as #signal
+    // Of a received request: the header lines until first read ([lower-case
+    // name, value, ...] as the host checked them); the signal made on first
+    // read, or when the client leaves.
+    #headers;
     #redirect = "follow";
     #signal;
-    #exchange = null; // of a received request: its header lines and signal maker
 
+    // No arguments at all read as an undefined input, which is no URL.
     constructor(input, init = undefined) {
-      requireArguments(arguments.length, 1, "Request constructor");
       if (input === received) return; // made by makeRequest
       if (init !== undefined && init !== null && !isObject(init)) throw new TypeError("Request: init must be an object");
       init ??= {};
@@ -443,19 +463,18 @@
 
     static {
       // A request that a server received: the URL serialised already, the
-      // body as bytes (null for none), and the exchange that holds the header
-      // lines as the host checked them (headerLines: [lower-case name, value,
-      // ...]) and whose signal() makes the request's signal. Headers and
-      // signal are made on first read.
-      makeRequest = (url, method, bytes, exchange) => {
+      // body as bytes (null for none) and the header lines.
+      makeRequest = (url, method, bytes, headerLines) => {
         const request = new Request(received);
         request.#url = url;
         const upper = method.toUpperCase();
         request.#method = methodsToNormalize.has(upper) ? upper : method;
-        request.#exchange = exchange;
+        request.#headers = headerLines;
         bodies.set(request, { bytes, stream: null, used: false });
         return request;
       };
+      // The client of a received request has gone: its signal aborts.
+      leaveRequest = (request, reason) => signalAbort((request.#signal ??= newSignal()), reason);
     }
 
     get method() {
@@ -465,15 +484,14 @@
       return this.#url;
     }
     get headers() {
-      if (this.#headers === undefined) this.#headers = receivedHeaders(this.#exchange.headerLines);
-      return this.#headers;
+      const headers = this.#headers;
+      return headers instanceof Headers ? headers : (this.#headers = receivedHeaders(headers));
     }
     get redirect() {
       return this.#redirect;
     }
     get signal() {
-      if (this.#signal === undefined) this.#signal = this.#exchange.signal();
-      return this.#signal;
+      return (this.#signal ??= newSignal());
     }
     get destination() {
       return "";
@@ -526,9 +544,9 @@
   class Response {
     #status = 200;
     #details = plainDetails; // {type, statusText, url, redirected}
-    // Made on first read when the body's Content-Type is all they would hold.
+    // A Headers object; until first read, the value alone of the body's
+    // Content-Type when that is all they would hold, or null for none.
     #headers = null;
-    #contentType = null;
 
     constructor(body = null, init = undefined) {
       let status = 200;
@@ -548,6 +566,11 @@
       let bytes = null, stream = null;
       if (body !== null && body !== undefined) {
         if (nullBodyStatuses.has(status)) throw new TypeError(`Response with status ${status} cannot have a body`);
+        if (typeof body === "string") {
+          this.#defaultContentType("text/plain;charset=UTF-8");
+          bodies.set(this, { bytes: body, stream, used: false });
+          return;
+        }
         const extracted = extractBody(body);
         ({ bytes, stream } = extracted);
         if (extracted.type !== null) this.#defaultContentType(extracted.type);
@@ -556,15 +579,18 @@
     }
 
     #defaultContentType(type) {
-      if (this.#headers === null) this.#contentType = type;
-      else if (!this.#headers.has("content-type")) this.#headers.append("content-type", type);
+      const headers = this.#headers;
+      if (headers === null) this.#headers = type;
+      else if (!headers.has("content-type")) headers.append("content-type", type);
     }
 
     static {
-      // The header lines that a server sends: [name, value, ...].
+      // The header lines that a server sends: [name, value, ...], or the
+      // value alone of a lone Content-Type.
       headerLinesOf = (response) => {
-        if (response.#headers !== null) return headerList(response.#headers).flat();
-        return response.#contentType === null ? [] : ["content-type", response.#contentType];
+        const headers = response.#headers;
+        if (headers === null) return [];
+        return typeof headers === "string" ? headers : headerList(headers).flat();
       };
       makeResponse = ({ type, status, statusText = "", headers, bytes = null, stream = null, url = "", redirected = false }) => {
         const response = new Response();
@@ -589,13 +615,14 @@
       return makeResponse({ type: "default", status: code, headers });
     }
 
+    // No arguments at all read as undefined data, which has no JSON form.
     static json(data, init = undefined) {
-      requireArguments(arguments.length, 1, "Response.json");
       const text = JSON.stringify(data);
       if (text === undefined) throw new TypeError("Response.json: the data cannot be serialised as JSON");
       const response = new Response(text, init);
-      if (response.#headers === null) response.#contentType = "application/json";
-      else response.#headers.set("content-type", "application/json");
+      const headers = response.#headers;
+      if (typeof headers === "string") response.#headers = "application/json";
+      else headers.set("content-type", "application/json");
       return response;
     }
 
@@ -618,11 +645,11 @@
       return this.#details.statusText;
     }
     get headers() {
-      if (this.#headers === null) {
-        this.#headers = setGuard(new Headers(), "response");
-        if (this.#contentType !== null) this.#headers.append("content-type", this.#contentType);
-      }
-      return this.#headers;
+      const headers = this.#headers;
+      if (headers !== null && typeof headers !== "string") return headers;
+      const made = setGuard(new Headers(), "response");
+      if (headers !== null) made.append("content-type", headers);
+      return (this.#headers = made);
     }
 
     clone() {
@@ -801,20 +828,23 @@
     pending.resolve(response);
   }
 
-  // What a server sends for a Response: its status, header lines and body
-  // (bytes, a string to send as UTF-8, or a stream, or none), which is used up.
-  const outgoingResponse = (response) => {
+  // What a server sends for a Response: its body ({bytes: a Uint8Array, a
+  // string to send as UTF-8, or null for none; stream: a ReadableStream or
+  // null}), which is used up; then its status and headerLinesOf it.
+  const outgoingBody = (response) => {
     const body = bodies.get(response);
     if (body === undefined) throw new TypeError("Handler must return a Response");
     if (bodyUsed(body) || body.stream?.locked) throw new TypeError("The Response body has already been consumed");
     body.used = true;
-    return { status: response.status, headerLines: headerLinesOf(response), bytes: body.bytes, stream: body.stream };
+    return body;
   };
 
   return {
     fetch,
+    headerLinesOf,
+    leaveRequest,
     makeRequest,
-    outgoingResponse,
+    outgoingBody,
     readAll,
     receiveBody,
     Headers: finishClass(Headers),

@@ -4,39 +4,17 @@
 // that a QV.listen handler returns.
 ((natives, load) => {
   "use strict";
-  const { makeRequest, outgoingResponse, Response } = load("fetch");
+  const { headerLinesOf, leaveRequest, makeRequest, outgoingBody, Response } = load("fetch");
 
   // The host's reply functions, the session's table of web request handlers
   // (listener id → handler) and the reply of a failed handler.
   return ({ webReply, streamPush, streamEnd }, handlers, fail) => {
-    // Request id → its exchange, from dispatch until the reply is handed over
+    // Request id → its Request, from dispatch until the reply is handed over
     // or its stream has ended.
     const exchanges = new Map();
     // Request id → {reader, drained}: a reply whose body streams, and the
     // resolver of its wait for the connection to take what was pushed.
     const replyStreams = new Map();
-
-    // A request in progress. Its signal is made on first read; a client that
-    // has gone by then leaves it aborted at once.
-    class Exchange {
-      controller = null;
-      gone = null; // the abort reason once the client has gone
-
-      constructor(headerLines) {
-        this.headerLines = headerLines;
-      }
-
-      signal() {
-        this.controller = new (load("events").AbortController)();
-        if (this.gone !== null) this.controller.abort(this.gone);
-        return this.controller.signal;
-      }
-
-      leave(reason) {
-        this.gone = reason;
-        this.controller?.abort(reason);
-      }
-    }
 
     const clientGone = () => new DOMException("The client has gone", "AbortError");
 
@@ -44,8 +22,8 @@
     // the text that did not parse), header lines ([lower-case name, value,
     // ...]) and body (a Uint8Array, or null for none).
     const dispatch = (server, id, method, url, parsed, headerLines, bytes) => {
-      const exchange = new Exchange(headerLines);
-      exchanges.set(id, exchange);
+      const request = makeRequest(url, method, bytes, headerLines);
+      exchanges.set(id, request);
       let result;
       try {
         const handler = handlers.get(server);
@@ -53,25 +31,21 @@
           throw new TypeError(`no request handler: the server of this connection (listener ${server}) is closed`);
         }
         if (!parsed) new URL(url); // throws the parser's error
-        result = handler(makeRequest(url, method, bytes, exchange));
+        result = handler(request);
       } catch (error) {
         exchanges.delete(id);
         return fail(id, error);
       }
       // A Response given at once is sent at once; otherwise once settled.
-      if (result instanceof Response) return sendChecked(id, result, method === "HEAD");
-      return settle(id, result, method === "HEAD");
-    };
-
-    const settle = async (id, pending, head) => {
-      let response;
-      try {
-        response = await pending;
-      } catch (error) {
-        exchanges.delete(id);
-        return fail(id, error);
-      }
-      return sendChecked(id, response, head);
+      const head = method === "HEAD";
+      if (result instanceof Response) return sendChecked(id, result, head);
+      return Promise.resolve(result).then(
+        (response) => sendChecked(id, response, head),
+        (error) => {
+          exchanges.delete(id);
+          return fail(id, error);
+        },
+      );
     };
 
     const sendChecked = (id, response, head) => {
@@ -88,10 +62,12 @@
     // body that streams, the body as the stream yields it. The reply to HEAD
     // has the headers that GET would have had and no body.
     const send = (id, response, head) => {
-      const { status, headerLines, bytes, stream } = outgoingResponse(response);
+      const { bytes, stream } = outgoingBody(response);
+      const status = response.status;
+      const headerLines = headerLinesOf(response);
       if (stream === null) {
         exchanges.delete(id);
-        webReply(id, status, headerLines, bytes ?? new Uint8Array(0));
+        webReply(id, status, headerLines, bytes ?? "");
         return;
       }
       if (head) {
@@ -145,13 +121,13 @@
       // The request is over (its reply written or its client gone): a handler
       // still at work sees its signal abort, a streamed body is cancelled.
       finished(id) {
-        const exchange = exchanges.get(id);
+        const request = exchanges.get(id);
         const entry = replyStreams.get(id);
-        if (exchange === undefined && entry === undefined) return;
+        if (request === undefined && entry === undefined) return;
         exchanges.delete(id);
         replyStreams.delete(id);
         const reason = clientGone();
-        exchange?.leave(reason);
+        if (request !== undefined) leaveRequest(request, reason);
         if (entry !== undefined) {
           entry.reader.cancel(reason).catch(() => {});
           entry.drained?.();

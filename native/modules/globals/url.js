@@ -6,9 +6,17 @@
   const { urlParse, urlUpdate, urlOrigin, queryParse, querySerialize } = natives;
   const { usv, requireArguments, isObject, finishClass } = load("webidl");
 
-  // Positions in the host's component array; the setters take the same numbers.
-  const HREF = 0, PROTOCOL = 1, USERNAME = 2, PASSWORD = 3, HOST = 4, HOSTNAME = 5;
-  const PORT = 6, PATHNAME = 7, SEARCH = 8, HASH = 9;
+  // Positions in the host's component array: the href and where its pathname,
+  // search and hash start are always there, the other members once one of
+  // them is read (FRONT, the length of the full array).
+  const HREF = 0, PATHNAME_AT = 1, SEARCH_AT = 2, HASH_AT = 3;
+  const PROTOCOL = 4, USERNAME = 5, PASSWORD = 6, HOST = 7, HOSTNAME = 8, PORT = 9, FRONT = 10;
+  // The fields that the host's update takes.
+  const SET = { protocol: 1, username: 2, password: 3, host: 4, hostname: 5, port: 6, pathname: 7, search: 8, hash: 9 };
+
+  // The search ("?..." ) or hash ("#...") of components; one of a lone "?" or "#" is empty.
+  const marked = (parts, start, end) => (end - start > 1 ? parts[HREF].slice(start, end) : "");
+  const searchOf = (parts) => marked(parts, parts[SEARCH_AT], parts[HASH_AT]);
 
   // Set by the classes' static blocks: the private links between a URL and its query object.
   let linkedParams, replaceList, updateQuery;
@@ -174,12 +182,12 @@
   }
 
   class URL {
-    #parts; // [href, protocol, username, password, host, hostname, port, pathname, search, hash]
+    #parts; // the host's components (above)
     #query = null; // the searchParams object, made on first use
 
+    // No arguments at all read as an undefined url, which does not parse.
     constructor(url, base = undefined) {
-      requireArguments(arguments.length, 1, "URL constructor");
-      const parts = urlParse(usv(url), base === undefined ? undefined : usv(base));
+      const parts = urlParse(usv(url), base === undefined ? undefined : usv(base), false);
       if (parts === null) throw new TypeError(`Invalid URL: ${usv(url)}`);
       this.#parts = parts;
     }
@@ -195,12 +203,12 @@
 
     static canParse(url, base = undefined) {
       requireArguments(arguments.length, 1, "URL.canParse");
-      return urlParse(usv(url), base === undefined ? undefined : usv(base)) !== null;
+      return urlParse(usv(url), base === undefined ? undefined : usv(base), false) !== null;
     }
 
     static {
       updateQuery = (url, query) => {
-        url.#parts = urlUpdate(url.#parts[HREF], SEARCH, query);
+        url.#parts = urlUpdate(url.#parts[HREF], SET.search, query);
       };
     }
 
@@ -208,75 +216,82 @@
       this.#parts = urlUpdate(this.#parts[HREF], field, usv(value));
     }
 
+    #front(member) {
+      if (this.#parts.length < FRONT) this.#parts = urlParse(this.#parts[HREF], undefined, true);
+      return this.#parts[member];
+    }
+
     get href() {
       return this.#parts[HREF];
     }
     set href(value) {
-      const parts = urlParse(usv(value), undefined);
+      const parts = urlParse(usv(value), undefined, false);
       if (parts === null) throw new TypeError(`Invalid URL: ${usv(value)}`);
       this.#parts = parts;
-      if (this.#query !== null) replaceList(this.#query, parts[SEARCH]);
+      if (this.#query !== null) replaceList(this.#query, searchOf(parts));
     }
     get origin() {
       return urlOrigin(this.#parts[HREF]);
     }
     get protocol() {
-      return this.#parts[PROTOCOL];
+      return this.#front(PROTOCOL);
     }
     set protocol(value) {
-      this.#set(PROTOCOL, value);
+      this.#set(SET.protocol, value);
     }
     get username() {
-      return this.#parts[USERNAME];
+      return this.#front(USERNAME);
     }
     set username(value) {
-      this.#set(USERNAME, value);
+      this.#set(SET.username, value);
     }
     get password() {
-      return this.#parts[PASSWORD];
+      return this.#front(PASSWORD);
     }
     set password(value) {
-      this.#set(PASSWORD, value);
+      this.#set(SET.password, value);
     }
     get host() {
-      return this.#parts[HOST];
+      return this.#front(HOST);
     }
     set host(value) {
-      this.#set(HOST, value);
+      this.#set(SET.host, value);
     }
     get hostname() {
-      return this.#parts[HOSTNAME];
+      return this.#front(HOSTNAME);
     }
     set hostname(value) {
-      this.#set(HOSTNAME, value);
+      this.#set(SET.hostname, value);
     }
     get port() {
-      return this.#parts[PORT];
+      return this.#front(PORT);
     }
     set port(value) {
-      this.#set(PORT, value);
+      this.#set(SET.port, value);
     }
     get pathname() {
-      return this.#parts[PATHNAME];
+      const parts = this.#parts;
+      return parts[HREF].slice(parts[PATHNAME_AT], parts[SEARCH_AT]);
     }
     set pathname(value) {
-      this.#set(PATHNAME, value);
+      this.#set(SET.pathname, value);
     }
     get search() {
-      return this.#parts[SEARCH];
+      return searchOf(this.#parts);
     }
     set search(value) {
-      this.#set(SEARCH, value);
-      if (this.#query !== null) replaceList(this.#query, this.#parts[SEARCH]);
+      this.#set(SET.search, value);
+      if (this.#query !== null) replaceList(this.#query, searchOf(this.#parts));
     }
     get searchParams() {
-      return (this.#query ??= linkedParams(this, this.#parts[SEARCH]));
+      return (this.#query ??= linkedParams(this, searchOf(this.#parts)));
     }
     get hash() {
-      return this.#parts[HASH];
+      const parts = this.#parts;
+      return marked(parts, parts[HASH_AT], parts[HREF].length);
     }
     set hash(value) {
-      this.#set(HASH, value);
+      this.#set(SET.hash, value);
     }
 
     toString() {
