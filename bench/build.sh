@@ -76,9 +76,8 @@ EOF
 expected="total 55.00"
 settle
 
-install_peers
-bun="$(peer_bin bun || true)"
-export XDG_CACHE_HOME="$scratch/qv-cache" NO_COLOR=1
+setup_peers
+export XDG_CACHE_HOME="$scratch/qv-cache"
 bundles="$XDG_CACHE_HOME/qv-runtime/bundles"
 
 cd "$app"
@@ -87,15 +86,13 @@ cd "$app"
 cmp "$scratch/qv-out.js" "$scratch/esbuild-out.js" ||
   { echo "qv build and esbuild wrote different bundles" >&2; exit 1; }
 
-names=() commands=() prepares=()
-add() { names+=("$1"); commands+=("$2"); prepares+=("${3:-true}"); }
 add "qv build" "'$qv' build app.ts --outfile '$scratch/qv-out.js'"
 add "esbuild" "'$esbuild' app.ts ${esbuild_flags[*]} --outfile='$scratch/esbuild-out.js'"
 # The bundler alone, building as a cold `qv run` has it build: the floor of a cold run.
 add "esbuild (as run)" "'$esbuild' app.ts ${esbuild_flags[*]} ${run_flags[*]} --outfile='$scratch/esbuild-run.js'"
 add "qv run (rerun)" "'$qv' run app.ts"
 add "qv run (cold)" "'$qv' run app.ts" "rm -rf '$bundles'"
-if [ -n "$bun" ]; then add "bun" "'$bun' app.ts"; else echo "bun unavailable: skipped" >&2; fi
+add_peer "$bun" bun "'$bun' app.ts"
 
 # Every run command must print the expected line before it is timed.
 for i in "${!names[@]}"; do
@@ -106,10 +103,7 @@ for i in "${!names[@]}"; do
     { echo "${names[$i]} did not print '$expected': $out" >&2; exit 1; }
 done
 
-args=()
-for i in "${!names[@]}"; do
-  args+=(--prepare "${prepares[$i]}" --command-name "${names[$i]}" "${commands[$i]}")
-done
+row_args
 time_commands "$scratch/results.json" "${args[@]}"
 
 report - "$scratch/results.json" <<'EOF'

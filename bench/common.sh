@@ -5,6 +5,16 @@
 #   install_peers             installs bun and deno from npm into "$scratch/npm",
 #                             once per scratch directory;
 #   peer_bin NAME             prints the path of a working peer, or nothing;
+#   setup_peers               install_peers, then sets `bun` and `deno` (each
+#                             a working peer's path, or empty) and the peers'
+#                             environment (deno's cache in the scratch directory,
+#                             no colours);
+#   add NAME COMMAND [PREP]   adds a timed row (`names`, `commands`, `prepares`:
+#                             PREP runs before each timing of that row);
+#   add_peer PATH NAME ...    adds the row when the peer's PATH is not empty,
+#                             otherwise says that the peer is skipped;
+#   expect_output TEXT        stops unless every row's command prints TEXT;
+#   row_args                  sets `args`, the rows as hyperfine's arguments;
 #   esbuild_setup             sets `esbuild` (the pinned command line) and
 #                             `esbuild_flags` (qv's build settings as its
 #                             flags), and `run_flags` (what a build that qv
@@ -39,6 +49,43 @@ install_peers() {
 peer_bin() { # name -> path of a working executable, or nothing
   local bin="$scratch/npm/node_modules/.bin/$1"
   [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1 && echo "$bin"
+}
+
+setup_peers() {
+  install_peers
+  bun="$(peer_bin bun || true)"
+  deno="$(peer_bin deno || true)"
+  export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+}
+
+names=() commands=() prepares=()
+add() {
+  names+=("$1")
+  commands+=("$2")
+  prepares+=("${3:-}")
+}
+add_peer() { # peer path, then add's arguments
+  local peer="$1"
+  shift
+  if [ -n "$peer" ]; then add "$@"; else echo "${1%% *} unavailable: skipped" >&2; fi
+}
+expect_output() {
+  local i out
+  for i in "${!names[@]}"; do
+    out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = "$1" ] ||
+      { echo "${names[$i]} did not print '$1': $out" >&2; exit 1; }
+  done
+}
+# A row's preparation is given to every row once any row has one: hyperfine
+# takes either one for all commands or one for each.
+row_args() {
+  local i prepared=""
+  for i in "${!names[@]}"; do [ -z "${prepares[$i]}" ] || prepared=1; done
+  args=()
+  for i in "${!names[@]}"; do
+    [ -z "$prepared" ] || args+=(--prepare "${prepares[$i]:-true}")
+    args+=(--command-name "${names[$i]}" "${commands[$i]}")
+  done
 }
 
 esbuild_setup() {

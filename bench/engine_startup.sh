@@ -21,29 +21,20 @@ hello="$scratch/hello.js"
 echo 'console.log("hello");' >"$hello"
 
 # Peers from npm, once per scratch directory.
-install_peers
-bun="$(peer_bin bun || true)"
-deno="$(peer_bin deno || true)"
-export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+setup_peers
 
-names=() commands=()
-add() { names+=("$1"); commands+=("$2"); }
 # A marker-free .js file is handed to the engine unchanged, exactly as
 # __run-compiled hands it the text from standard input; timing it through
 # `qv run` needs no shell for the redirection, whose start-up would dwarf qv's.
 add qv "'$qv' run '$hello'"
 add node "node '$hello'"
-if [ -n "$bun" ]; then add bun "'$bun' '$hello'"; else echo "bun unavailable: skipped" >&2; fi
-if [ -n "$deno" ]; then add deno "'$deno' run -q '$hello'"; else echo "deno unavailable: skipped" >&2; fi
+add_peer "$bun" bun "'$bun' '$hello'"
+add_peer "$deno" deno "'$deno' run -q '$hello'"
 
 # Every peer must print the greeting before it is timed.
-for i in "${!names[@]}"; do
-  out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = hello ] ||
-    { echo "${names[$i]} did not print hello: $out" >&2; exit 1; }
-done
+expect_output hello
 
-args=()
-for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+row_args
 hyperfine -N --warmup 5 --runs "$runs" --style basic --export-json "$scratch/results.json" \
   "${args[@]}"
 

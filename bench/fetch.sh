@@ -67,10 +67,7 @@ for (let part; !(part = await reader.read()).done;) total += part.value.length;
 console.log(total);
 JS
 
-install_peers
-bun="$(peer_bin bun || true)"
-deno="$(peer_bin deno || true)"
-export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+setup_peers
 
 node "$scratch/server.cjs" >"$scratch/server.out" &
 server_pid=$!
@@ -82,19 +79,18 @@ url="http://127.0.0.1:$(head -1 "$scratch/server.out")/item.json"
 # expected output before it is timed; medians, ratios and peak RSS follow.
 compare() {
   local script="$1" target="$2" expected="$3" title="$4"
-  local names=() commands=()
-  add() { names+=("$1"); commands+=("$2"); }
+  names=() commands=() prepares=()
   add qv "'$qv' run '$script' '$target'"
   add node "node '$script' '$target'"
-  if [ -n "$bun" ]; then add bun "'$bun' '$script' '$target'"; else echo "bun unavailable: skipped" >&2; fi
-  if [ -n "$deno" ]; then add deno "'$deno' run -q --allow-net '$script' '$target'"; else echo "deno unavailable: skipped" >&2; fi
-  local i out args=() rss=()
+  add_peer "$bun" bun "'$bun' '$script' '$target'"
+  add_peer "$deno" deno "'$deno' run -q --allow-net '$script' '$target'"
+  local i out rss=()
   for i in "${!names[@]}"; do
     out="$(/usr/bin/time -f %M -o "$scratch/rss" bash -c "exec ${commands[$i]}" 2>&1)" && [ "$out" = "$expected" ] ||
       { echo "${names[$i]} did not finish: $out" >&2; exit 1; }
     rss+=("${names[$i]}=$(cat "$scratch/rss")")
   done
-  for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+  row_args
   hyperfine -N --warmup 2 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
   report - "$scratch/results.json" "$title" "${rss[@]}" <<'PY'
 import sys

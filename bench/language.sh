@@ -27,11 +27,10 @@ bench_setup language hyperfine node python3 /usr/bin/time
 if [ ! -d "$scratch/tools/node_modules/rxjs/src" ] || [ ! -d "$scratch/tools/node_modules/prettier" ]; then
   npm install --prefix "$scratch/tools" --no-audit --no-fund --loglevel=error rxjs@7.8.2 prettier@3 >&2
 fi
-install_peers
-deno="$(peer_bin deno || true)"
+setup_peers
 tsc="$root/node_modules/typescript/bin/tsc"
 prettier="$scratch/tools/node_modules/.bin/prettier"
-export XDG_CACHE_HOME="$scratch/cache" DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+export XDG_CACHE_HOME="$scratch/cache"
 
 # The two projects. Both carry a tsconfig.json with qv's default options, so
 # that every checker sees the same settings; qv reads it as well.

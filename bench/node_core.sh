@@ -57,17 +57,12 @@ const text = Buffer.from("The quick brown fox jumps over the lazy dog; ".repeat(
 time("gzip", () => zlib.gzipSync(text).length > 0);
 JS
 
-install_peers
-bun="$(peer_bin bun || true)"
-deno="$(peer_bin deno || true)"
-export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+setup_peers
 
-names=() commands=()
-add() { names+=("$1"); commands+=("$2"); }
 add qv "'$qv' run '$scratch/ops.mjs' '$scratch'"
 add node "node '$scratch/ops.mjs' '$scratch'"
-if [ -n "$bun" ]; then add bun "'$bun' '$scratch/ops.mjs' '$scratch'"; else echo "bun unavailable: skipped" >&2; fi
-if [ -n "$deno" ]; then add deno "'$deno' run -q -A '$scratch/ops.mjs' '$scratch'"; else echo "deno unavailable: skipped" >&2; fi
+add_peer "$bun" bun "'$bun' '$scratch/ops.mjs' '$scratch'"
+add_peer "$deno" deno "'$deno' run -q -A '$scratch/ops.mjs' '$scratch'"
 
 : >"$scratch/times.txt"
 for ((round = 0; round < rounds; round++)); do

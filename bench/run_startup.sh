@@ -59,56 +59,31 @@ echo '{"names": ["ada", "alan", "grace"]}' | put "$src/lib/data.json"
 settle
 
 # Peers from npm, once per scratch directory.
-install_peers
-bun="$(peer_bin bun || true)"
-deno="$(peer_bin deno || true)"
-export DENO_DIR="$scratch/deno-cache" NO_COLOR=1
+setup_peers
 # qv materialises its bundler into this cache once; the warm-up runs do it.
 export XDG_CACHE_HOME="$scratch/qv-cache"
 cold_cache="$scratch/qv-cold-cache"
 
-names=() commands=()
-add() { names+=("$1"); commands+=("$2"); }
 add "qv hello.ts" "'$qv' run hello.ts"
 add "qv app.ts" "'$qv' run app.ts"
 add "qv hello.js" "'$qv' run hello.js"
 # app.ts rerun unchanged is "qv app.ts", its bundle from the cache; fresh, it
 # is bundled by the bundler service.
-add "qv app.ts (fresh bundle)" "'$qv' run app.ts"
+add "qv app.ts (fresh bundle)" "'$qv' run app.ts" "rm -rf '$XDG_CACHE_HOME/qv-runtime/bundles'"
 # hello.ts once its transform is cached is "qv hello.ts"; fresh, it needs the
 # bundler service; cold, the bundler binary is materialised first.
-add "qv hello.ts (fresh transform)" "'$qv' run hello.ts"
-add "qv hello.ts (cold cache)" "env XDG_CACHE_HOME='$cold_cache' '$qv' run hello.ts"
-if [ -n "$bun" ]; then
-  add "bun hello.ts" "'$bun' hello.ts"
-  add "bun app.ts" "'$bun' app.ts"
-else
-  echo "bun unavailable: skipped" >&2
-fi
-if [ -n "$deno" ]; then
-  add "deno hello.ts" "'$deno' run -q hello.ts"
-  add "deno app.ts" "'$deno' run -q app.ts"
-else
-  echo "deno unavailable: skipped" >&2
-fi
+add "qv hello.ts (fresh transform)" "'$qv' run hello.ts" "rm -rf '$XDG_CACHE_HOME/qv-runtime/transforms'"
+add "qv hello.ts (cold cache)" "env XDG_CACHE_HOME='$cold_cache' '$qv' run hello.ts" "rm -rf '$cold_cache'"
+add_peer "$bun" "bun hello.ts" "'$bun' hello.ts"
+add_peer "$bun" "bun app.ts" "'$bun' app.ts"
+add_peer "$deno" "deno hello.ts" "'$deno' run -q hello.ts"
+add_peer "$deno" "deno app.ts" "'$deno' run -q app.ts"
 
 # Every command must print the greeting before it is timed.
 cd "$src"
-for i in "${!names[@]}"; do
-  out="$(bash -c "${commands[$i]}" 2>&1)" && [ "$out" = hello ] ||
-    { echo "${names[$i]} did not print hello: $out" >&2; exit 1; }
-done
+expect_output hello
 
-args=()
-for i in "${!names[@]}"; do
-  case "${names[$i]}" in
-    *cold*) args+=(--prepare "rm -rf '$cold_cache'") ;;
-    *"fresh transform"*) args+=(--prepare "rm -rf '$XDG_CACHE_HOME/qv-runtime/transforms'") ;;
-    *"fresh bundle"*) args+=(--prepare "rm -rf '$XDG_CACHE_HOME/qv-runtime/bundles'") ;;
-    *) args+=(--prepare "true") ;;
-  esac
-  args+=(--command-name "${names[$i]}" "${commands[$i]}")
-done
+row_args
 # Without a shell: its own start-up would be larger than what is measured.
 time_commands "$scratch/results.json" "${args[@]}"
 

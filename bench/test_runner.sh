@@ -102,43 +102,36 @@ write_suite jest-style ts 'import { beforeEach, describe, expect, it, jest } fro
   it("mocks", () => { const f = jest.fn((x: number) => x * 2); f(n); expect(f).toHaveBeenCalledWith(N); }); });'
 
 # Peers from npm, once per scratch directory.
-install_peers
-bun="$(peer_bin bun || true)"
-deno="$(peer_bin deno || true)"
+setup_peers
+export XDG_CACHE_HOME="$scratch/cache" BUN_INSTALL_CACHE_DIR="$scratch/bun-cache"
 
-export XDG_CACHE_HOME="$scratch/cache" DENO_DIR="$scratch/deno-cache"
-export BUN_INSTALL_CACHE_DIR="$scratch/bun-cache" NO_COLOR=1
-
-names=() commands=() prepares=()
-add() { names+=("$1"); commands+=("cd '$scratch/suites/$2' && $3"); prepares+=("${4:-true}"); }
+# A command that runs in the directory of a suite.
+in_suite() { printf "cd '%s' && %s" "$scratch/suites/$1" "$2"; }
 # qv's row builds every time (its bundle cache emptied before each run); the
 # rerun row shows an unchanged suite, whose bundle comes from the cache.
-add qv qv "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
-add "qv (rerun)" qv "'$qv' test"
+add qv "$(in_suite qv "'$qv' test")" "rm -rf '$scratch/cache/qv-runtime/bundles'"
+add "qv (rerun)" "$(in_suite qv "'$qv' test")"
 # An edit just before each run: the edited file (or those importing the
 # shared module) builds again, the rest comes from the cache.
 edit() { echo "echo \"// edit \$(date +%s%N)\" >>'$scratch/suites/qv/$1'"; }
-add "qv (one file edited)" qv "'$qv' test" "$(edit t1.test.ts)"
-add "qv (shared module edited)" qv "'$qv' test" "$(edit shared.ts)"
+add "qv (one file edited)" "$(in_suite qv "'$qv' test")" "$(edit t1.test.ts)"
+add "qv (shared module edited)" "$(in_suite qv "'$qv' test")" "$(edit shared.ts)"
 # The bundler alone, building the suite as a cold `qv test` has it build.
-add "esbuild (as qv test)" qv "'$esbuild' t*.test.ts ${esbuild_flags[*]} ${run_flags[*]} \
-  --external:qv:test --outdir='$scratch/esbuild-out'"
-add node node "node --test"
-if [ -n "$bun" ]; then add bun bun "'$bun' test"; else echo "bun unavailable: skipped" >&2; fi
-add "qv (describe/it/expect)" jest-style "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
-if [ -n "$bun" ]; then add "bun (describe/it/expect)" jest-style "'$bun' test"; fi
+add "esbuild (as qv test)" "$(in_suite qv "'$esbuild' t*.test.ts ${esbuild_flags[*]} ${run_flags[*]} \
+  --external:qv:test --outdir='$scratch/esbuild-out'")"
+add node "$(in_suite node "node --test")"
+add_peer "$bun" bun "$(in_suite bun "'$bun' test")"
+add "qv (describe/it/expect)" "$(in_suite jest-style "'$qv' test")" "rm -rf '$scratch/cache/qv-runtime/bundles'"
+[ -z "$bun" ] || add "bun (describe/it/expect)" "$(in_suite jest-style "'$bun' test")"
 # Type checking is off: the other runners do not check types either.
-if [ -n "$deno" ]; then add deno deno "'$deno' test --no-check -q"; else echo "deno unavailable: skipped" >&2; fi
+add_peer "$deno" deno "$(in_suite deno "'$deno' test --no-check -q")"
 
 # Every runner must pass its suite before it is timed.
 for i in "${!names[@]}"; do
   bash -c "${commands[$i]}" >/dev/null 2>&1 || { echo "${names[$i]} failed its suite" >&2; exit 1; }
 done
 
-args=()
-for i in "${!names[@]}"; do
-  args+=(--prepare "${prepares[$i]}" --command-name "${names[$i]}" "${commands[$i]}")
-done
+row_args
 hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$scratch/results.json" "${args[@]}"
 
 report - "$scratch/results.json" "$files" "$variant" <<'EOF'

@@ -42,14 +42,27 @@ JSValue setGlobal(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, in
 
 JSValue defineLazyGlobals(JSContext* ctx, std::span<const LazyGlobal> table, JSValueConst load) {
   JsValue global(ctx, JS_GetGlobalObject(ctx));
+  // A group's entries are neighbours and share one string of its name.
+  const char* groupName = nullptr;
+  JsValue group;
   for (const LazyGlobal& entry : table) {
-    JsValue name(ctx, JS_NewString(ctx, entry.name));
-    JsValue group(ctx, JS_NewString(ctx, entry.group));
+    JSAtom atom = JS_NewAtom(ctx, entry.name);
+    if (atom == JS_ATOM_NULL) return JS_EXCEPTION;
+    JsValue name(ctx, JS_AtomToString(ctx, atom));  // the atom's own string, not a copy
+    if (entry.group != groupName) {
+      groupName = entry.group;
+      group = JsValue(ctx, JS_NewString(ctx, groupName));
+    }
     JSValueConst getterData[] = {load, name.get(), group.get()};
     JSValue getter = JS_NewCFunctionData(ctx, getGlobal, 0, 0, 3, getterData);
     JSValueConst setterData[] = {name.get()};
     JSValue setter = JS_NewCFunctionData(ctx, setGlobal, 1, 0, 1, setterData);
-    JSAtom atom = JS_NewAtom(ctx, entry.name);
+    if (group.isException() || JS_IsException(getter) || JS_IsException(setter)) {
+      JS_FreeAtom(ctx, atom);
+      JS_FreeValue(ctx, getter);
+      JS_FreeValue(ctx, setter);
+      return JS_EXCEPTION;
+    }
     int defined =
         JS_DefinePropertyGetSet(ctx, global.get(), atom, getter, setter, JS_PROP_CONFIGURABLE);
     JS_FreeAtom(ctx, atom);

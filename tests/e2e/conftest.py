@@ -1,6 +1,7 @@
 """Shared helpers for the end-to-end tests: they run the built qv binary."""
 import os
 import subprocess
+import threading
 
 import pytest
 
@@ -41,6 +42,33 @@ MEMORY_UNMEASURABLE = "a sanitizer build's memory use is not qv's own"
 def memory_is_measurable():
     """Whether checks of qv's resident size or address-space limits hold for this build."""
     return SANITIZER is None
+
+
+# A sanitized qv runs several times slower (a sanitized `qv check` of a one-line
+# file takes about a minute and a half on a loaded machine), so there every
+# time-out that a test gives a process is stretched by this factor.
+TIMEOUT_FACTOR = 5 if SANITIZER else 1
+_stretching = threading.local()
+
+
+def _stretch_timeout(method):
+    """A Popen method whose time-out is stretched once, also when the call nests
+    (subprocess.run calls communicate, which calls wait)."""
+    def stretched(self, *args, timeout=None, **kwargs):
+        outer = getattr(_stretching, "active", False)
+        if timeout is not None and not outer:
+            timeout *= TIMEOUT_FACTOR
+        _stretching.active = True
+        try:
+            return method(self, *args, timeout=timeout, **kwargs)
+        finally:
+            _stretching.active = outer
+    return stretched
+
+
+if TIMEOUT_FACTOR != 1:
+    subprocess.Popen.communicate = _stretch_timeout(subprocess.Popen.communicate)
+    subprocess.Popen.wait = _stretch_timeout(subprocess.Popen.wait)
 
 
 def run_qv(*args, cwd=None, input=None, env=None, timeout=60):

@@ -10,7 +10,7 @@ import threading
 
 import pytest
 
-from conftest import QV_BIN
+from conftest import QV_BIN, memory_is_measurable
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -157,10 +157,13 @@ console.log(await (await fetch(`${base}/count`, { method: "POST", body, duplex: 
 
 
 def test_a_large_body_stream_is_sent_in_bounded_memory(server, tmp_path):
-    result = run_script(tmp_path, LARGE, server, timed=True)
-    *errors, peak_kib = result.stderr.splitlines()
+    measured = memory_is_measurable()
+    result = run_script(tmp_path, LARGE, server, timed=measured)
+    errors = result.stderr.splitlines()
+    peak_kib = errors.pop() if measured else None
     assert (result.returncode, errors, result.stdout) == (0, [], f"{2560 * 65536}\n")
-    assert int(peak_kib) < 96 << 10, peak_kib
+    if measured:
+        assert int(peak_kib) < 96 << 10, peak_kib
 
 
 # A redirect of a request whose body was a stream fails the fetch, as the
