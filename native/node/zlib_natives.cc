@@ -2,8 +2,6 @@
 // and automatic forms on zlib's streams. Each call takes one chunk and
 // returns what zlib made of it; malformed data fails with zlib's message and
 // Node's code (Z_DATA_ERROR, ...).
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/value.h"
 #include "node/natives.h"
 #include "node/owned_object.h"
+#include "platform/zlib.h"
 
 namespace qv::node {
 
@@ -20,17 +19,8 @@ namespace {
 enum Mode { kDeflate = 1, kInflate, kGzip, kGunzip, kDeflateRaw, kInflateRaw, kUnzip };
 
 struct ZlibStream {
-  z_stream stream{};
-  bool compress = false;
-  bool initialized = false;
+  zlib::Stream stream;
   bool ended = false;
-  ~ZlibStream() {
-    if (!initialized) return;
-    if (compress)
-      deflateEnd(&stream);
-    else
-      inflateEnd(&stream);
-  }
 };
 
 using Streams = OwnedObject<ZlibStream>;
@@ -69,16 +59,14 @@ JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
       JS_ToInt32(ctx, &strategy, argv[4]))
     return JS_EXCEPTION;
   auto stream = std::make_unique<ZlibStream>();
-  stream->compress = mode == kDeflate || mode == kGzip || mode == kDeflateRaw;
+  bool compress = mode == kDeflate || mode == kGzip || mode == kDeflateRaw;
   int bits = mode == kGzip || mode == kGunzip             ? windowBits + 16
              : mode == kDeflateRaw || mode == kInflateRaw ? -windowBits
              : mode == kUnzip                             ? windowBits + 32
                                                           : windowBits;
-  int status = stream->compress
-                   ? deflateInit2(&stream->stream, level, Z_DEFLATED, bits, memLevel, strategy)
-                   : inflateInit2(&stream->stream, bits);
+  int status = compress ? stream->stream.startCompressing(level, bits, memLevel, strategy)
+                        : stream->stream.startDecompressing(bits);
   if (status != Z_OK) return throwZlibError(ctx, status, "Init error");
-  stream->initialized = true;
   return Streams::wrap(ctx, "ZlibStream", std::move(stream));
 }
 
@@ -91,32 +79,38 @@ JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   auto input = viewBytes(ctx, argv[1]);
   int flush = 0;
   if (!input || JS_ToInt32(ctx, &flush, argv[2])) return JS_EXCEPTION;
-  z_stream& stream = owner->stream;
+  zlib::Stream& stream = owner->stream;
   std::string out;
   if (owner->ended) return newUint8Array(ctx, out);
-  stream.next_in = input->data();
-  stream.avail_in = static_cast<uInt>(input->size());
+  stream.setInput(input->data(), input->size());
   size_t chunk = std::max<size_t>(16 * 1024, input->size() / 2);
   for (;;) {
     size_t used = out.size();
     out.resize(used + chunk);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-    stream.avail_out = static_cast<uInt>(chunk);
-    int status = owner->compress ? deflate(&stream, flush) : inflate(&stream, flush);
-    out.resize(out.size() - stream.avail_out);
+    stream.setOutput(out.data() + used, chunk);
+    int status = stream.run(flush);
+    out.resize(out.size() - stream.outputLeft());
     if (status == Z_STREAM_END) {
       owner->ended = true;
       break;
     }
     if (status == Z_NEED_DICT) return throwZlibError(ctx, Z_NEED_DICT, "Missing dictionary");
-    if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_out != 0)) {
-      // zlib made all it could of the input; at the end of the data a
-      // decompression must have reached the end of its stream.
-      if (flush == Z_FINISH && !owner->compress)
-        return throwZlibError(ctx, Z_BUF_ERROR, "unexpected end of file");
-      break;
+    if (status != Z_OK && status != Z_BUF_ERROR) {
+      return throwZlibError(ctx, status, stream.message() ? stream.message() : "zlib error");
     }
-    if (status != Z_OK) return throwZlibError(ctx, status, stream.msg ? stream.msg : "zlib error");
+    // A full output may have more behind it (zlib reports a decompression
+    // with Z_FINISH that fills the output as Z_BUF_ERROR): each new piece is
+    // as large as all the output so far.
+    if (stream.outputLeft() == 0) {
+      chunk = std::max(chunk, out.size());
+      continue;
+    }
+    // zlib made all it could of the input; at the end of the data a
+    // decompression must have reached the end of its stream.
+    if (flush == Z_FINISH && !stream.compressing()) {
+      return throwZlibError(ctx, Z_BUF_ERROR, "unexpected end of file");
+    }
+    break;
   }
   return newUint8Array(ctx, out);
 }
@@ -126,8 +120,8 @@ JSValue crc32(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   auto bytes = viewBytes(ctx, argv[0]);
   uint32_t value = 0;
   if (!bytes || JS_ToUint32(ctx, &value, argv[1])) return JS_EXCEPTION;
-  uLong crc = ::crc32(value, bytes->data(), static_cast<uInt>(bytes->size()));
-  return JS_NewUint32(ctx, static_cast<uint32_t>(crc));
+  std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return JS_NewUint32(ctx, zlib::crc32(value, view));
 }
 
 }  // namespace
