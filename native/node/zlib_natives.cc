@@ -4,6 +4,7 @@
 // Node's code (Z_DATA_ERROR, ...).
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/value.h"
@@ -20,6 +21,7 @@ enum Mode { kDeflate = 1, kInflate, kGzip, kGunzip, kDeflateRaw, kInflateRaw, kU
 
 struct ZlibStream {
   zlib::Stream stream;
+  Mode mode = kDeflate;
   bool ended = false;
 };
 
@@ -59,6 +61,7 @@ JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
       JS_ToInt32(ctx, &strategy, argv[4]))
     return JS_EXCEPTION;
   auto stream = std::make_unique<ZlibStream>();
+  stream->mode = static_cast<Mode>(mode);
   bool compress = mode == kDeflate || mode == kGzip || mode == kDeflateRaw;
   int bits = mode == kGzip || mode == kGunzip             ? windowBits + 16
              : mode == kDeflateRaw || mode == kInflateRaw ? -windowBits
@@ -70,9 +73,18 @@ JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return Streams::wrap(ctx, "ZlibStream", std::move(stream));
 }
 
+// Whether gunzip (or unzip of gzip data) goes on past the end of a gzip
+// member: as in Node, input left that does not start with a zero byte (zeros
+// are padding) is read as the next member, and anything else fails as a bad
+// header.
+bool startsAnotherMember(const ZlibStream& owner, std::span<const uint8_t> input) {
+  size_t left = owner.stream.inputLeft();
+  return owner.mode == kGunzip && left > 0 && input[input.size() - left] != 0;
+}
+
 // zlibProcess(stream, chunk, flush) → the output made from chunk; with flush
 // Z_FINISH, the end of the data. Input past the end of a compressed stream is
-// ignored, as Node does.
+// ignored, as Node does, except for gunzip's further members.
 JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   ZlibStream* owner = Streams::unwrap(ctx, argv[0]);
   if (!owner) return JS_EXCEPTION;
@@ -81,8 +93,15 @@ JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (!input || JS_ToInt32(ctx, &flush, argv[2])) return JS_EXCEPTION;
   zlib::Stream& stream = owner->stream;
   std::string out;
-  if (owner->ended) return newUint8Array(ctx, out);
   stream.setInput(input->data(), input->size());
+  // Unzip reads gzip data as gunzip does; gzip's first byte tells it apart.
+  if (owner->mode == kUnzip && !input->empty())
+    owner->mode = (*input)[0] == 0x1f ? kGunzip : kInflate;
+  if (owner->ended) {
+    if (!startsAnotherMember(*owner, *input)) return newUint8Array(ctx, out);
+    stream.reset();
+    owner->ended = false;
+  }
   size_t chunk = std::max<size_t>(16 * 1024, input->size() / 2);
   for (;;) {
     size_t used = out.size();
@@ -91,6 +110,10 @@ JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     int status = stream.run(flush);
     out.resize(out.size() - stream.outputLeft());
     if (status == Z_STREAM_END) {
+      if (startsAnotherMember(*owner, *input)) {
+        stream.reset();
+        continue;
+      }
       owner->ended = true;
       break;
     }

@@ -33,6 +33,18 @@ int Stream::run(int flush) {
   return Z_STREAM_ERROR;
 }
 
+int Stream::reset() {
+  switch (state_) {
+    case State::kCompressing:
+      return zng_deflateReset(&stream_);
+    case State::kDecompressing:
+      return zng_inflateReset(&stream_);
+    case State::kIdle:
+      break;
+  }
+  return Z_STREAM_ERROR;
+}
+
 uint32_t crc32(uint32_t crc, std::string_view bytes) {
   return zng_crc32_z(crc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }

@@ -48,6 +48,9 @@ class Stream {
   // Compresses or decompresses what the input and output allow, with zlib's
   // flush mode; returns zlib's status.
   int run(int flush);
+  // Starts over with the same parameters (for the next member of a gzip file,
+  // say); returns zlib's status.
+  int reset();
 
   // The library's text for the last failure, or null.
   const char* message() const { return stream_.msg; }
