@@ -22,6 +22,8 @@ enum Mode { kDeflate = 1, kInflate, kGzip, kGunzip, kDeflateRaw, kInflateRaw, kU
 struct ZlibStream {
   zlib::Stream stream;
   Mode mode = kDeflate;
+  // The preset dictionary, empty for none.
+  std::string dictionary;
   bool ended = false;
 };
 
@@ -53,7 +55,8 @@ JSValue throwZlibError(JSContext* ctx, int status, const char* message) {
   return throwCodedError(ctx, message, status, codeName(status));
 }
 
-// zlibNew(mode, level, windowBits, memLevel, strategy) → a stream
+// zlibNew(mode, level, windowBits, memLevel, strategy, dictionary) → a stream;
+// dictionary is undefined or a Uint8Array.
 JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int mode = 0, level = 0, windowBits = 0, memLevel = 0, strategy = 0;
   if (JS_ToInt32(ctx, &mode, argv[0]) || JS_ToInt32(ctx, &level, argv[1]) ||
@@ -62,6 +65,11 @@ JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
     return JS_EXCEPTION;
   auto stream = std::make_unique<ZlibStream>();
   stream->mode = static_cast<Mode>(mode);
+  if (!JS_IsUndefined(argv[5])) {
+    auto dictionary = viewBytes(ctx, argv[5]);
+    if (!dictionary) return JS_EXCEPTION;
+    stream->dictionary.assign(dictionary->begin(), dictionary->end());
+  }
   bool compress = mode == kDeflate || mode == kGzip || mode == kDeflateRaw;
   int bits = mode == kGzip || mode == kGunzip             ? windowBits + 16
              : mode == kDeflateRaw || mode == kInflateRaw ? -windowBits
@@ -70,6 +78,14 @@ JSValue zlibNew(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int status = compress ? stream->stream.startCompressing(level, bits, memLevel, strategy)
                         : stream->stream.startDecompressing(bits);
   if (status != Z_OK) return throwZlibError(ctx, status, "Init error");
+  // As in Node, gzip takes no dictionary; a zlib stream's decompressor takes
+  // its one when the data asks for it.
+  const std::string& dictionary = stream->dictionary;
+  bool presetNow = mode == kDeflate || mode == kDeflateRaw || mode == kInflateRaw;
+  if (presetNow && !dictionary.empty() &&
+      stream->stream.setDictionary(dictionary.data(), dictionary.size()) != Z_OK) {
+    return throwZlibError(ctx, Z_STREAM_ERROR, "Failed to set dictionary");
+  }
   return Streams::wrap(ctx, "ZlibStream", std::move(stream));
 }
 
@@ -117,7 +133,14 @@ JSValue zlibProcess(JSContext* ctx, JSValueConst, JSValueConst* argv) {
       owner->ended = true;
       break;
     }
-    if (status == Z_NEED_DICT) return throwZlibError(ctx, Z_NEED_DICT, "Missing dictionary");
+    if (status == Z_NEED_DICT) {
+      const std::string& dictionary = owner->dictionary;
+      if (dictionary.empty()) return throwZlibError(ctx, Z_NEED_DICT, "Missing dictionary");
+      if (stream.setDictionary(dictionary.data(), dictionary.size()) != Z_OK) {
+        return throwZlibError(ctx, Z_NEED_DICT, "Bad dictionary");
+      }
+      continue;
+    }
     if (status != Z_OK && status != Z_BUF_ERROR) {
       return throwZlibError(ctx, status, stream.message() ? stream.message() : "zlib error");
     }
@@ -150,7 +173,7 @@ JSValue crc32(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 }  // namespace
 
 void bindZlib(JSContext* ctx, JSValueConst natives) {
-  bind(ctx, natives, "zlibNew", 5, zlibNew);
+  bind(ctx, natives, "zlibNew", 6, zlibNew);
   bind(ctx, natives, "zlibProcess", 3, zlibProcess);
   bind(ctx, natives, "crc32", 2, crc32);
 }

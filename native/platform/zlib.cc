@@ -33,6 +33,20 @@ int Stream::run(int flush) {
   return Z_STREAM_ERROR;
 }
 
+int Stream::setDictionary(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  auto length = static_cast<uint32_t>(size);
+  switch (state_) {
+    case State::kCompressing:
+      return zng_deflateSetDictionary(&stream_, bytes, length);
+    case State::kDecompressing:
+      return zng_inflateSetDictionary(&stream_, bytes, length);
+    case State::kIdle:
+      break;
+  }
+  return Z_STREAM_ERROR;
+}
+
 int Stream::reset() {
   switch (state_) {
     case State::kCompressing:

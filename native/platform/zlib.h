@@ -48,6 +48,11 @@ class Stream {
   // Compresses or decompresses what the input and output allow, with zlib's
   // flush mode; returns zlib's status.
   int run(int flush);
+  // Sets the preset dictionary: a compressor's before its first output, a raw
+  // decompressor's before its first input, another decompressor's when run()
+  // asks for it with Z_NEED_DICT. Returns zlib's status (Z_DATA_ERROR: not
+  // the dictionary the data was compressed with).
+  int setDictionary(const void* data, size_t size);
   // Starts over with the same parameters (for the next member of a gzip file,
   // say); returns zlib's status.
   int reset();

@@ -46,6 +46,26 @@ for (const [label, fn] of [
     print(label, error.name, error.code, error.errno, error.message);
   }
 }
+// Preset dictionaries: zlib and raw streams take them, gzip ignores them.
+const dictionary = Buffer.from("quick brown fox lazy dog");
+for (const [label, fn] of [
+  ["dictionary deflate", () => zlib.inflateSync(zlib.deflateSync(data, { dictionary }), { dictionary }).equals(data)],
+  ["dictionary in the zlib header", () => zlib.deflateSync(data, { dictionary }).subarray(2, 6).toString("hex")],
+  ["dictionary raw", () => zlib.inflateRawSync(zlib.deflateRawSync(data, { dictionary }), { dictionary: new Uint8Array(dictionary) }).equals(data)],
+  ["dictionary raw is used", () => zlib.deflateRawSync(data, { dictionary }).length < zlib.deflateRawSync(data).length],
+  ["dictionary gzip ignored", () => zlib.gunzipSync(zlib.gzipSync(data, { dictionary })).equals(data)],
+  ["dictionary unzip", () => zlib.unzipSync(zlib.deflateSync(data, { dictionary }), { dictionary: dictionary.buffer.slice(dictionary.byteOffset, dictionary.byteOffset + dictionary.length) }).equals(data)],
+  ["dictionary missing", () => zlib.inflateSync(zlib.deflateSync(data, { dictionary }))],
+  ["dictionary wrong", () => zlib.inflateSync(zlib.deflateSync(data, { dictionary }), { dictionary: Buffer.from("another one") })],
+  ["dictionary raw missing", () => zlib.inflateRawSync(zlib.deflateRawSync(data, { dictionary }))],
+  ["dictionary not bytes", () => zlib.deflateSync(data, { dictionary: "quick" })],
+]) {
+  try {
+    print(label, fn());
+  } catch (error) {
+    print(label, error.name, error.code, error.errno, error.message);
+  }
+}
 // Output many times the size of its input, and the levels, window sizes,
 // memory levels and strategies that take paths of their own in the compressor.
 const repeated = Buffer.alloc(4 << 20, "abc");
