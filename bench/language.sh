@@ -5,9 +5,11 @@
 # on the starter project of `qv init` and on the TypeScript sources that the npm
 # package rxjs ships in src/ (about 250 files); and on hostile input: check of
 # one array literal nested 500 deep (which qv refuses), fmt --check of one
-# generated 2 MB file, and of one file of about 1 MB and one of about 5 MB made
-# of rxjs' sources one after another. Prints median wall times, the
-# ratios to qv and each tool's peak memory. rxjs, prettier, bun and deno are
+# generated 2 MB file of one-line functions, of one generated 1 MB file of
+# one-line nested calls and literals, and of one file of about 1 MB and one of
+# about 5 MB made of rxjs' sources one after another. Prints median wall times,
+# the ratios to qv and each tool's peak memory, and for the fmt groups the mean
+# CPU time (user and system) of a run. rxjs, prettier, bun and deno are
 # installed from npm into the scratch directory; a peer that cannot be
 # installed or started is skipped.
 #
@@ -49,7 +51,7 @@ cat >"$scratch/rxjs/tsconfig.json" <<'JSON'
 JSON
 echo '{}' >"$scratch/rxjs/.prettierrc"
 echo '{}' >"$scratch/starter/.prettierrc"
-rm -rf "$scratch/nested" "$scratch/large" && mkdir -p "$scratch/nested" "$scratch/large"
+rm -rf "$scratch/nested" "$scratch/large" "$scratch/dense" && mkdir -p "$scratch/nested" "$scratch/large"
 sed 's/"src\/\*\*\/\*.ts"/"nested.ts"/' "$scratch/rxjs/tsconfig.json" >"$scratch/nested/tsconfig.json"
 python3 -c 'print("export const a = " + "[" * 500 + "]" * 500 + ";")' >"$scratch/nested/nested.ts"
 python3 -c '
@@ -57,6 +59,12 @@ for i in range(28000):
     print(f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}")' \
   >"$scratch/large/large.ts"
 echo '{}' >"$scratch/large/.prettierrc"
+mkdir -p "$scratch/dense"
+python3 -c '
+for i in range(15000):
+    print(f"export const o{i}={{a:[{i},{{b:f(g({i}),h([1,2,{{c:x=>x*{i}}}]))}}],d:k?{i}:[{i}]}};")' \
+  >"$scratch/dense/dense.ts"
+echo '{}' >"$scratch/dense/.prettierrc"
 # Real-world sources of the given size in one file: rxjs' files, repeated.
 for size in 1 5; do
   mkdir -p "$scratch/concat-${size}mb"
@@ -103,7 +111,7 @@ measure check-nested nested qv "'$qv' check"
 measure check-nested nested tsc "node '$tsc' --noEmit -p ."
 measure fmt-large large qv "'$qv' fmt --check"
 measure fmt-large large prettier "'$prettier' --check --log-level silent ."
-for project in concat-1mb concat-5mb; do
+for project in dense concat-1mb concat-5mb; do
   measure "fmt-$project" "$project" qv "'$qv' fmt --check"
   measure "fmt-$project" "$project" prettier "'$prettier' --check --log-level silent ."
 done
@@ -132,7 +140,7 @@ edited="$scratch/rxjs-loop/src/internal/operators/map.ts"
 group_prepare[check-rxjs-edited]="sed -i '/^void [0-9]*;\$/d' '$edited' && echo \"void 1\$(date +%N);\" >>'$edited'"
 
 groups=(check-starter check-rxjs check-rxjs-unchanged check-rxjs-edited fmt-starter fmt-rxjs
-  check-nested fmt-large fmt-concat-1mb fmt-concat-5mb)
+  check-nested fmt-large fmt-dense fmt-concat-1mb fmt-concat-5mb)
 [ -z "${BENCH_GROUPS:-}" ] || read -ra groups <<<"$BENCH_GROUPS"
 for group in "${groups[@]}"; do
   mapfile -t names < <(printf '%s' "${group_names[$group]}")
@@ -153,7 +161,7 @@ done
 
 report - "$results" "${groups[@]}" <<'EOF'
 import os, sys
-from report import medians, print_table
+from report import cpu_means, medians, print_table
 results = sys.argv[1]
 for group in sys.argv[2:]:
     def rss(name):
@@ -161,4 +169,7 @@ for group in sys.argv[2:]:
         return f" {int(kb) / 1024:8.1f} MiB"
     print_table(medians(os.path.join(results, group + ".json")), f"{group}: median wall time, peak memory",
                 qv_of=lambda name: "qv", extra=rss, digits=1)
+    if group.startswith("fmt-"):
+        print_table(cpu_means(os.path.join(results, group + ".json")), f"{group}: mean CPU time",
+                    qv_of=lambda name: "qv", digits=1)
 EOF

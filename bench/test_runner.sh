@@ -5,16 +5,22 @@
 # (the same with 300 files) and "helper" (100 files that all import one shared
 # helper module of a few hundred lines). Every variant also times qv and bun
 # on one more suite of as many files written in the describe/it/expect style,
-# the same files for both.
+# the same files for both. In every variant, one file in ten also imports a
+# small shared module.
 # bun and deno are installed from npm into the scratch directory; a peer that
 # cannot be installed or started is skipped.
 #
-# Target: qv within 2x of the fastest runner.
+# Targets: qv within 2x of the fastest runner; against bun, qv with one test
+# file edited within 1.5x and qv rerunning an unchanged suite within 1.2x; a
+# cold qv within 1.1x of its bundler building the same suite.
 #
-# qv is timed twice: building the suite on every run, and rerunning it
-# unchanged with its bundle from the cache. One more row times esbuild's
-# command line building the suite as qv's cold run has it build: the part of
-# that run that is the bundler's own.
+# qv is timed four times: building the suite on every run (cold), rerunning it
+# unchanged with every file's build from the cache, and rerunning it after an
+# edit to one test file or to the shared module, which builds only the files
+# the edit reaches. One more row times esbuild's command line building the
+# suite as qv's cold run has it build: the part of that run that is the
+# bundler's own. CPU time (user + system, the bundler's included) stands
+# beside each median: on a loaded machine it varies less than wall time.
 #
 # Usage: bench/test_runner.sh [runs] [plain|many|helper]
 # Environment: QV_BIN (default build/qv), BENCH_SCRATCH (reuse a scratch
@@ -71,8 +77,12 @@ write_suite() { # dir extension header check
     header="$header import { stat7 } from \"./helper.$2\";"
     check="${check//N + 1)/N + 1 + stat7() * 0)}"
   fi
+  echo 'export const shared = 1;' >"$dir/shared.$2"
+  local import
   for ((i = 0; i < files; i++)); do
-    printf '%s\n%s\n' "$header" "${check//N/$i}" >"$dir/t$i.test.$2"
+    import=""
+    if ((i % 10 == 0)); then import="import { shared } from \"./shared.$2\"; void shared;"; fi
+    printf '%s\n%s\n%s\n' "$header" "$import" "${check//N/$i}" >"$dir/t$i.test.$2"
   done
 }
 write_suite qv ts 'import { test, equal } from "qv:test";' \
@@ -105,9 +115,14 @@ add() { names+=("$1"); commands+=("cd '$scratch/suites/$2' && $3"); prepares+=("
 # rerun row shows an unchanged suite, whose bundle comes from the cache.
 add qv qv "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
 add "qv (rerun)" qv "'$qv' test"
+# An edit just before each run: the edited file (or those importing the
+# shared module) builds again, the rest comes from the cache.
+edit() { echo "echo \"// edit \$(date +%s%N)\" >>'$scratch/suites/qv/$1'"; }
+add "qv (one file edited)" qv "'$qv' test" "$(edit t1.test.ts)"
+add "qv (shared module edited)" qv "'$qv' test" "$(edit shared.ts)"
 # The bundler alone, building the suite as a cold `qv test` has it build.
 add "esbuild (as qv test)" qv "'$esbuild' t*.test.ts ${esbuild_flags[*]} ${run_flags[*]} \
-  --splitting --external:qv:test --outdir='$scratch/esbuild-out'"
+  --external:qv:test --outdir='$scratch/esbuild-out'"
 add node node "node --test"
 if [ -n "$bun" ]; then add bun bun "'$bun' test"; else echo "bun unavailable: skipped" >&2; fi
 add "qv (describe/it/expect)" jest-style "'$qv' test" "rm -rf '$scratch/cache/qv-runtime/bundles'"
@@ -128,18 +143,29 @@ hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$scratch/result
 
 report - "$scratch/results.json" "$files" "$variant" <<'EOF'
 import sys
-from report import medians, print_table, ratio
+from report import cpu_means, medians, print_table, ratio
+cpu = cpu_means(sys.argv[1])
 medians = medians(sys.argv[1])
 styled = "(describe/it/expect)"
 own = ("qv", "esbuild")  # qv's rows and its bundler's; the rest are peers
 def qv_of(name):
     return None if name.startswith(own) else "qv " + styled if name.endswith(styled) else "qv"
-print_table(medians, f"{sys.argv[2]} test files ({sys.argv[3]}), median wall time:", qv_of=qv_of, digits=1)
+print_table(medians, f"{sys.argv[2]} test files ({sys.argv[3]}), median wall time:", qv_of=qv_of,
+            extra=lambda name: f"  cpu {cpu[name] * 1000:7.1f} ms", digits=1)
 fastest = min((m, n) for n, m in medians.items() if not n.startswith(own) and not n.endswith(styled))
 print(f"qv / fastest peer ({fastest[1]}) = {ratio(medians['qv'], fastest[0]):.2f}  (target <= 2)")
 print(f"qv (rerun) / fastest peer ({fastest[1]}) = {ratio(medians['qv (rerun)'], fastest[0]):.2f}")
 print(f"esbuild (as qv test) / fastest peer ({fastest[1]}) = "
       f"{ratio(medians['esbuild (as qv test)'], fastest[0]):.2f}  (the bundler's share of a cold run)")
+def against(row, peer, target):
+    print(f"{row} / {peer} = {ratio(medians[row], medians[peer]):.2f}  (target <= {target}),"
+          f" cpu {ratio(cpu[row], cpu[peer]):.2f}")
+if "bun" in medians:
+    against("qv (one file edited)", "bun", 1.5)
+    against("qv (shared module edited)", "bun", "-")
+    against("qv (rerun)", "bun", 1.2)
+    against("qv", "bun", "-")
+against("qv", "esbuild (as qv test)", 1.1)
 EOF
 
 # Where qv's time goes: CPU samples of one run, split between qv itself (engine

@@ -33,4 +33,6 @@ int Error::sysErrno() const {
 
 bool Error::isNotExist() const { return sysErrno() == ENOENT; }
 
+std::string failureLine(const Error& error) { return "qv: " + error.text() + "\n"; }
+
 }  // namespace qv

@@ -38,6 +38,10 @@ class Error {
   std::shared_ptr<const Error> cause_;
 };
 
+// The line that reports a command's error on standard error: "qv: " and the
+// error's text.
+std::string failureLine(const Error& error);
+
 // The outcome of an operation that returns nothing: no value means success.
 using MaybeError = std::optional<Error>;
 

@@ -8,14 +8,17 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Collects the inputs and their imports from the parser's events. Each open
-// object or array is a frame that says what it holds; anything else is
-// skipped whole.
-class InputsReader final : public nlohmann::json_sax<Json> {
+// Collects the inputs with their imports, and the outputs, from the parser's
+// events. Each open object or array is a frame that says what it holds;
+// anything else is skipped whole.
+class MetafileReader final : public nlohmann::json_sax<Json> {
  public:
-  std::optional<std::vector<MetafileInput>> take() {
-    if (!valid_ || !sawInputs_) return std::nullopt;
-    return std::move(inputs_);
+  // Without readOutputs, the outputs are skipped like any other member.
+  explicit MetafileReader(bool readOutputs) : readOutputs_(readOutputs) {}
+
+  std::optional<Metafile> take() {
+    if (!valid_ || !sawInputs_ || (readOutputs_ && !sawOutputs_)) return std::nullopt;
+    return std::move(metafile_);
   }
 
   bool null() override { return value(Value::kOther); }
@@ -38,7 +41,8 @@ class InputsReader final : public nlohmann::json_sax<Json> {
   bool end_array() override { return close(); }
 
   bool key(string_t& name) override {
-    if (frames_.back() == Frame::kInputs) inputs_.push_back({name, {}});
+    if (frames_.back() == Frame::kInputs) metafile_.inputs.push_back({name, {}});
+    if (frames_.back() == Frame::kOutputs) metafile_.outputs.push_back({name, {}});
     key_ = std::move(name);
     return true;
   }
@@ -48,7 +52,7 @@ class InputsReader final : public nlohmann::json_sax<Json> {
   }
 
  private:
-  enum class Frame { kRoot, kInputs, kInput, kImports, kImport, kSkipped };
+  enum class Frame { kRoot, kInputs, kInput, kImports, kImport, kOutputs, kOutput, kSkipped };
   enum class Value { kString, kBoolean, kOther };
 
   bool invalid() {
@@ -62,11 +66,18 @@ class InputsReader final : public nlohmann::json_sax<Json> {
     switch (frames_.back()) {
       case Frame::kRoot:
         if (key_ == "inputs") return object ? std::optional(Frame::kInputs) : std::nullopt;
+        if (key_ == "outputs" && readOutputs_)
+          return object ? std::optional(Frame::kOutputs) : std::nullopt;
         return Frame::kSkipped;
       case Frame::kInputs:
         return object ? Frame::kInput : Frame::kSkipped;
+      case Frame::kOutputs:
+        return object ? Frame::kOutput : Frame::kSkipped;
       case Frame::kInput:
         if (key_ == "imports") return object ? std::nullopt : std::optional(Frame::kImports);
+        return Frame::kSkipped;
+      case Frame::kOutput:
+        if (key_ == "entryPoint") return std::nullopt;
         return Frame::kSkipped;
       case Frame::kImports:
         return object ? std::optional(Frame::kImport) : std::nullopt;
@@ -83,7 +94,8 @@ class InputsReader final : public nlohmann::json_sax<Json> {
     std::optional<Frame> frame = frameFor(object);
     if (!frame) return invalid();
     if (*frame == Frame::kInputs) sawInputs_ = true;
-    if (*frame == Frame::kImport) inputs_.back().imports.emplace_back();
+    if (*frame == Frame::kOutputs) sawOutputs_ = true;
+    if (*frame == Frame::kImport) metafile_.inputs.back().imports.emplace_back();
     frames_.push_back(*frame);
     return true;
   }
@@ -97,14 +109,20 @@ class InputsReader final : public nlohmann::json_sax<Json> {
     if (frames_.empty()) return invalid();
     switch (frames_.back()) {
       case Frame::kRoot:
-        return key_ == "inputs" ? invalid() : true;
+        return key_ == "inputs" || (readOutputs_ && key_ == "outputs") ? invalid() : true;
       case Frame::kInput:
         return key_ == "imports" ? invalid() : true;
+      case Frame::kOutput:
+        if (key_ != "entryPoint") return true;
+        if (type != Value::kString) return invalid();
+        metafile_.outputs.back().entryPoint = std::move(*text_);
+        return true;
       case Frame::kImports:
         return invalid();
       case Frame::kImport:
-        return importMember(inputs_.back().imports.back(), type);
+        return importMember(metafile_.inputs.back().imports.back(), type);
       case Frame::kInputs:
+      case Frame::kOutputs:
       case Frame::kSkipped:
         return true;
     }
@@ -124,19 +142,29 @@ class InputsReader final : public nlohmann::json_sax<Json> {
     return true;
   }
 
+  const bool readOutputs_;
   std::vector<Frame> frames_;
   std::string key_;  // the latest key: that of the value being read
   std::string* text_ = nullptr;
   bool flag_ = false;
-  std::vector<MetafileInput> inputs_;
+  Metafile metafile_;
   bool sawInputs_ = false;
+  bool sawOutputs_ = false;
   bool valid_ = true;
 };
 
 }  // namespace
 
 std::optional<std::vector<MetafileInput>> readMetafileInputs(std::string_view metafile) {
-  InputsReader reader;
+  MetafileReader reader(false);
+  if (!Json::sax_parse(metafile, &reader)) return std::nullopt;
+  std::optional<Metafile> read = reader.take();
+  if (!read) return std::nullopt;
+  return std::move(read->inputs);
+}
+
+std::optional<Metafile> readMetafile(std::string_view metafile) {
+  MetafileReader reader(true);
   if (!Json::sax_parse(metafile, &reader)) return std::nullopt;
   return reader.take();
 }

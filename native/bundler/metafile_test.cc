@@ -73,5 +73,46 @@ TEST(Metafile, RefusesWhatIsNoMetafileOrHoldsMembersOfAnotherType) {
   }
 }
 
+TEST(Metafile, ReadsEveryOutputWithItsEntryPoint) {
+  std::string metafile = R"({
+    "inputs": {"a.ts": {"imports": []}},
+    "outputs": {
+      "entry-0.js": {
+        "imports": [{"path": "qv:test", "kind": "import-statement", "external": true}],
+        "exports": [], "entryPoint": "a.ts", "inputs": {"a.ts": {"bytesInOutput": 3}}
+      },
+      "chunk-X.js": {"imports": [], "exports": ["x"], "inputs": {}}
+    }
+  })";
+  auto read = readMetafile(metafile);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(describe(read->inputs), "a.ts:\n");
+  std::string outputs;
+  for (const MetafileOutput& output : read->outputs)
+    outputs += output.name + " <" + output.entryPoint.value_or("-") + ">\n";
+  EXPECT_EQ(outputs, "entry-0.js <a.ts>\nchunk-X.js <->\n");
+}
+
+TEST(Metafile, RefusesOutputsOfAnotherType) {
+  struct Case {
+    const char* name;
+    std::string outputs;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"no outputs", "", false},
+      {"empty outputs", R"(, "outputs": {})", true},
+      {"outputs not an object", R"(, "outputs": [])", false},
+      {"entry point not a string", R"(, "outputs": {"o.js": {"entryPoint": 1}})", false},
+      {"output record not an object", R"(, "outputs": {"o.js": 3})", true},
+  };
+  for (const Case& c : cases) {
+    std::string text = R"({"inputs": {})" + c.outputs + "}";
+    EXPECT_EQ(readMetafile(text).has_value(), c.readable) << c.name;
+    // Reading the inputs alone skips the outputs, whatever they hold.
+    EXPECT_TRUE(readMetafileInputs(text).has_value()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv::bundler

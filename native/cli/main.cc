@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   qv::setSessionAreas(qv::sessionAreas());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (auto err = qv::command(args)) {
-    std::string line = "qv: " + err->text() + "\n";
+    std::string line = qv::failureLine(*err);
     std::fwrite(line.data(), 1, line.size(), stderr);
     return 1;
   }

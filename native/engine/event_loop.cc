@@ -33,7 +33,37 @@ bool afterCallback(JSContext* ctx, LoopHooks* hooks) {
   return !JS_HasException(ctx);
 }
 
+// Offers the unhandled rejections to the hooks' handlers, oldest first.
+// False when one is left to end the session as the pending exception;
+// programTaken tells whether a handler took the program's own rejection.
+bool offerRejections(const LoopParts& parts, JSValueConst program, bool& programTaken) {
+  JSContext* ctx = parts.ctx;
+  JsValue promise, reason;
+  while (parts.rejections.takeOldest(ctx, promise, reason)) {
+    LoopHooks* hooks = parts.record.loopHooks;
+    if (!hooks || !hooks->uncaught(ctx, reason.get(), promise.get())) {
+      if (!JS_HasException(ctx)) JS_Throw(ctx, reason.release());
+      return false;
+    }
+    if (JS_VALUE_GET_PTR(promise.get()) == JS_VALUE_GET_PTR(program)) programTaken = true;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool offerException(JSContext* ctx, LoopHooks* hooks) {
+  if (!hooks || !JS_HasException(ctx)) return false;
+  JsValue error(ctx, JS_GetException(ctx));
+  // process.exit() in a test file, an interrupt: no handler may stop them.
+  if (JS_IsUncatchableError(error.get())) {
+    JS_Throw(ctx, error.release());
+    return false;
+  }
+  bool taken = hooks->uncaught(ctx, error.get(), JS_UNDEFINED);
+  if (!taken && !JS_HasException(ctx)) JS_Throw(ctx, error.release());
+  return taken;
+}
 
 int loopStep(JSContext* ctx, Timers& timers, LoopHooks* hooks) {
   if (!drainJobs(ctx, hooks)) return Timers::kThrew;
@@ -44,11 +74,16 @@ int loopStep(JSContext* ctx, Timers& timers, LoopHooks* hooks) {
 
 MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
   JSContext* ctx = parts.ctx;
+  bool programTaken = false;
+  // The hooks appear as the program first uses them: read them afresh.
+  auto uncaught = [&] { return offerException(ctx, parts.record.loopHooks); };
   for (;;) {
     int step = loopStep(ctx, parts.timers, parts.record.loopHooks);
-    if (step == Timers::kThrew || JS_HasException(ctx)) return jsError(ctx);
-    // The oldest unhandled rejection, if any, becomes the pending exception.
-    if (parts.rejections.throwOldest(ctx)) return jsError(ctx);
+    if (step == Timers::kThrew || JS_HasException(ctx)) {
+      if (uncaught()) continue;
+      return jsError(ctx);
+    }
+    if (!offerRejections(parts, program, programTaken)) return jsError(ctx);
     if (parts.record.fatalError()) return parts.record.fatalError();
     if (step == Timers::kReady) continue;
     // Timers that do not keep the session alive count only while something
@@ -58,11 +93,14 @@ MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
       if (hooks) {
         // The hooks may start more work; jobs alone do not keep the loop going.
         hooks->loopEmptied(ctx);
-        if (JS_HasException(ctx) || !drainJobs(ctx, hooks)) return jsError(ctx);
+        if (JS_HasException(ctx) || !drainJobs(ctx, hooks)) {
+          if (uncaught()) continue;
+          return jsError(ctx);
+        }
         if (parts.record.fatalError()) return parts.record.fatalError();
         if (parts.record.busy()) continue;
       }
-      MaybeError completion = moduleCompletion(ctx, program);
+      MaybeError completion = programTaken ? std::nullopt : moduleCompletion(ctx, program);
       if (completion || !hooks) return completion;
       // The jobs of the exit handlers run; the ticks they queue do not.
       hooks->programEnded(ctx);
@@ -70,7 +108,7 @@ MaybeError runEventLoop(const LoopParts& parts, JSValueConst program) {
       return parts.record.fatalError();
     }
     waitForEvent(parts.record, step);
-    if (!afterCallback(ctx, parts.record.loopHooks)) return jsError(ctx);
+    if (!afterCallback(ctx, parts.record.loopHooks) && !uncaught()) return jsError(ctx);
   }
 }
 

@@ -27,6 +27,11 @@ struct LoopParts {
 // no timer), kReady, or the milliseconds until the next timer.
 int loopStep(JSContext* ctx, Timers& timers, LoopHooks* hooks = nullptr);
 
+// Offers the pending exception to the hooks' handlers (none when hooks is
+// null): true when one took it; otherwise an exception (the handler's own,
+// when it threw) stays pending.
+bool offerException(JSContext* ctx, LoopHooks* hooks);
+
 // Runs turns until nothing is left to wait for (no job, no due timer, no busy
 // activity); then the program value (the module's evaluation promise) decides
 // the result.

@@ -5,6 +5,8 @@
 
 #include <quickjs.h>
 
+#include "base/error.h"
+
 namespace qv {
 
 class LoopHooks {
@@ -20,6 +22,14 @@ class LoopHooks {
   virtual void loopEmptied(JSContext* ctx) = 0;
   // Engine thread: the program ended by running out of work.
   virtual void programEnded(JSContext* ctx) = 0;
+  // Engine thread: error escaped the program (promise is the rejected
+  // promise that no handler took, else undefined). Returns whether a handler
+  // of the program took it, so that the program goes on; a handler that
+  // throws leaves its exception pending and returns false.
+  virtual bool uncaught(JSContext* ctx, JSValueConst error, JSValueConst promise) = 0;
+  // Engine thread: the program ends with error, which the hooks may report
+  // themselves and end the process after their own work.
+  virtual void programFailed(JSContext* ctx, const Error& error) = 0;
 };
 
 }  // namespace qv

@@ -56,11 +56,18 @@ void RejectionRecord::handled(JSValueConst promise) {
 }
 
 bool RejectionRecord::throwOldest(JSContext* ctx) {
+  JsValue promise, reason;
+  if (!takeOldest(ctx, promise, reason)) return false;
+  JS_Throw(ctx, reason.release());  // takes the reference
+  return true;
+}
+
+bool RejectionRecord::takeOldest(JSContext* ctx, JsValue& promise, JsValue& reason) {
   if (pairs_.empty()) return false;
   Rejection oldest = pairs_.front();
   pairs_.pop_front();
-  JS_FreeValue(ctx, oldest.promise);
-  JS_Throw(ctx, oldest.reason);  // takes the reference
+  promise = JsValue(ctx, oldest.promise);
+  reason = JsValue(ctx, oldest.reason);
   return true;
 }
 

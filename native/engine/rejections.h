@@ -6,6 +6,8 @@
 
 #include <deque>
 
+#include "engine/value.h"
+
 namespace qv {
 
 class RejectionRecord {
@@ -22,6 +24,10 @@ class RejectionRecord {
   // Removes the oldest pair, releases its promise and makes its reason the
   // context's pending exception. Returns false when the record is empty.
   bool throwOldest(JSContext* ctx);
+
+  // Removes the oldest pair and hands it over. Returns false when the record
+  // is empty.
+  bool takeOldest(JSContext* ctx, JsValue& promise, JsValue& reason);
 
   // Releases every pair.
   void clear();

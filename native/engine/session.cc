@@ -154,7 +154,11 @@ MaybeError runSession(const std::string& scriptName, const ProgramSource& progra
       JsValue(ctx, JS_Eval(ctx, text.c_str(), text.size(), path->c_str(), JS_EVAL_TYPE_MODULE));
   if (session.program.isException()) return jsError(ctx);
   LoopParts parts{ctx, *session.record, *session.timers, session.rejections};
-  return runEventLoop(parts, session.program.get());
+  MaybeError failure = runEventLoop(parts, session.program.get());
+  if (failure && session.record->loopHooks) {
+    session.record->loopHooks->programFailed(ctx, mapper->rewrite(*failure));
+  }
+  return failure;
 }
 
 MaybeError evalSource(const std::string& scriptName, const ProgramSource& programSource,

@@ -1,5 +1,8 @@
 #include "engine/session_record.h"
 
+#include "engine/event_loop.h"
+#include "engine/value.h"
+
 namespace qv {
 
 SessionRecord::~SessionRecord() {
@@ -12,6 +15,12 @@ bool SessionRecord::busy() const {
     if (entry.activity->busy()) return true;
   }
   return false;
+}
+
+void SessionRecord::failUncaught(JSContext* ctx) {
+  if (offerException(ctx, loopHooks)) return;
+  Error error = jsError(ctx);
+  fail(std::move(error));
 }
 
 void SessionRecord::shutdown() {

@@ -49,6 +49,10 @@ class SessionRecord {
     if (!fatalError_) fatalError_ = std::move(error);
   }
   const MaybeError& fatalError() const { return fatalError_; }
+  // Engine thread: a callback that the loop ran for another thread threw.
+  // The loop hooks' handlers may take the pending exception; else it ends
+  // the session.
+  void failUncaught(JSContext* ctx);
 
   // Registers an activity of kind T (at most one per kind) and returns it.
   template <class T>

@@ -1,6 +1,6 @@
 // The host side of child_process: runs a program to its end with its
-// standard streams piped, inherited or ignored, feeding it input and
-// collecting its output, within an optional time limit.
+// standard streams piped, ignored or given descriptors, feeding it input and
+// collecting its output, within an optional time limit and output limit.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/value.h"
+#include "node/child_stdio.h"
 #include "node/natives.h"
 
 extern char** environ;
@@ -22,8 +23,6 @@ extern char** environ;
 namespace qv::node {
 
 namespace {
-
-enum StdioMode { kPipe = 0, kInherit = 1, kIgnore = 2 };
 
 // Both ends of a pipe, closed when the object goes.
 struct Pipe {
@@ -64,14 +63,16 @@ struct RunResult {
   int status = -1;
   int signal = 0;
   bool timedOut = false;
+  bool overflowed = false;  // an output passed the limit
   std::string out;
   std::string err;
 };
 
 // Feeds input and drains the output pipes until the child closes them and
-// ends, or the time limit passes (the child then gets killSignal).
+// ends, or the time limit passes or an output grows past maxBuffer bytes (when
+// not 0): the child then gets killSignal.
 void exchange(RunResult& result, Pipe& in, Pipe& out, Pipe& err, std::string_view input,
-              int64_t timeoutMs, int killSignal) {
+              int64_t timeoutMs, int killSignal, double maxBuffer) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   size_t written = 0;
   if (in.write >= 0 && input.empty()) in.closeWrite();
@@ -112,7 +113,12 @@ void exchange(RunResult& result, Pipe& in, Pipe& out, Pipe& err, std::string_vie
         sink.append(buffer, static_cast<size_t>(n));
       else if (n == 0 || errno != EINTR)
         pipe.closeRead();
+      if (maxBuffer > 0 && static_cast<double>(sink.size()) > maxBuffer) {
+        ::kill(result.pid, killSignal);
+        result.overflowed = true;
+      }
     }
+    if (result.overflowed) break;
   }
   int status = 0;
   while (::waitpid(result.pid, &status, 0) < 0 && errno == EINTR) {
@@ -121,10 +127,11 @@ void exchange(RunResult& result, Pipe& in, Pipe& out, Pipe& err, std::string_vie
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
-// spawnSync(file, args, cwd, env, input, stdio, timeout, killSignal) →
-// {pid, status, signal, stdout, stderr, error}; args include argv[0]; env is
-// an array of "NAME=value" or undefined for this process's; error is the
-// errno of a child that could not start.
+// spawnSync(file, args, cwd, env, input, stdio, timeout, killSignal,
+// maxBuffer) → {pid, status, signal, timedOut, overflowed, stdout, stderr,
+// error}; args include argv[0]; env is an array of "NAME=value" or undefined
+// for this process's; stdio three modes as stdioMode reads them; maxBuffer 0
+// sets no limit; error is the errno of a child that could not start.
 JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string file = toStdString(ctx, argv[0]);
   std::vector<std::string> args = stringList(ctx, argv[1]);
@@ -141,31 +148,38 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::vector<std::string> stdio = stringList(ctx, argv[5]);
   int64_t timeoutMs = 0;
   int32_t killSignal = SIGTERM;
+  double maxBuffer = 0;
   if (JS_HasException(ctx) || JS_ToInt64(ctx, &timeoutMs, argv[6]) ||
-      JS_ToInt32(ctx, &killSignal, argv[7]))
+      JS_ToInt32(ctx, &killSignal, argv[7]) || JS_ToFloat64(ctx, &maxBuffer, argv[8]))
     return JS_EXCEPTION;
-  auto modeOf = [&](size_t fd) {
-    if (fd >= stdio.size()) return kPipe;
-    const std::string& mode = stdio[fd];
-    return mode == "inherit" ? kInherit : mode == "ignore" ? kIgnore : kPipe;
-  };
 
   RunResult result;
   Pipe pipes[3];
   FileActions actions;
+  JsValue object(ctx, JS_NewObject(ctx));
+  StdioMode modes[3];
   for (int fd = 0; fd < 3; ++fd) {
-    switch (modeOf(static_cast<size_t>(fd))) {
-      case kPipe:
-        if (!pipes[fd].open()) return throwSystemError(ctx, errno, "pipe");
-        posix_spawn_file_actions_adddup2(&actions.actions,
-                                         fd == 0 ? pipes[fd].read : pipes[fd].write, fd);
-        break;
-      case kIgnore:
-        posix_spawn_file_actions_addopen(&actions.actions, fd, "/dev/null",
-                                         fd == 0 ? O_RDONLY : O_WRONLY, 0);
-        break;
-      case kInherit:
-        break;
+    modes[fd] = stdioMode(static_cast<size_t>(fd) < stdio.size() ? stdio[fd] : "pipe");
+  }
+  // The given descriptors first: they are this process's, before a pipe or
+  // /dev/null takes the place of one of 0, 1 and 2 in the child.
+  for (int fd = 0; fd < 3; ++fd) {
+    if (modes[fd].fd < 0 || modes[fd].fd == fd) continue;
+    // A descriptor that is not open fails the run as the start would.
+    if (::fcntl(modes[fd].fd, F_GETFD) < 0) {
+      JS_SetPropertyStr(ctx, object.get(), "error", JS_NewInt32(ctx, errno));
+      return object.release();
+    }
+    posix_spawn_file_actions_adddup2(&actions.actions, modes[fd].fd, fd);
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    if (modes[fd].pipe) {
+      if (!pipes[fd].open()) return throwSystemError(ctx, errno, "pipe");
+      posix_spawn_file_actions_adddup2(&actions.actions, fd == 0 ? pipes[fd].read : pipes[fd].write,
+                                       fd);
+    } else if (modes[fd].ignore) {
+      posix_spawn_file_actions_addopen(&actions.actions, fd, "/dev/null",
+                                       fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
   }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions.actions, cwd.c_str());
@@ -176,26 +190,26 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   pipes[0].closeRead();
   pipes[1].closeWrite();
   pipes[2].closeWrite();
-  JSValue object = JS_NewObject(ctx);
   if (started != 0) {
-    JS_SetPropertyStr(ctx, object, "error", JS_NewInt32(ctx, started));
-    return object;
+    JS_SetPropertyStr(ctx, object.get(), "error", JS_NewInt32(ctx, started));
+    return object.release();
   }
-  exchange(result, pipes[0], pipes[1], pipes[2], input, timeoutMs, killSignal);
-  JS_SetPropertyStr(ctx, object, "pid", JS_NewInt32(ctx, result.pid));
-  JS_SetPropertyStr(ctx, object, "status",
+  exchange(result, pipes[0], pipes[1], pipes[2], input, timeoutMs, killSignal, maxBuffer);
+  JS_SetPropertyStr(ctx, object.get(), "pid", JS_NewInt32(ctx, result.pid));
+  JS_SetPropertyStr(ctx, object.get(), "status",
                     result.signal ? JS_NULL : JS_NewInt32(ctx, result.status));
-  JS_SetPropertyStr(ctx, object, "signal", JS_NewInt32(ctx, result.signal));
-  JS_SetPropertyStr(ctx, object, "timedOut", JS_NewBool(ctx, result.timedOut));
-  JS_SetPropertyStr(ctx, object, "stdout", newUint8Array(ctx, result.out));
-  JS_SetPropertyStr(ctx, object, "stderr", newUint8Array(ctx, result.err));
-  return object;
+  JS_SetPropertyStr(ctx, object.get(), "signal", JS_NewInt32(ctx, result.signal));
+  JS_SetPropertyStr(ctx, object.get(), "timedOut", JS_NewBool(ctx, result.timedOut));
+  JS_SetPropertyStr(ctx, object.get(), "overflowed", JS_NewBool(ctx, result.overflowed));
+  JS_SetPropertyStr(ctx, object.get(), "stdout", newUint8Array(ctx, result.out));
+  JS_SetPropertyStr(ctx, object.get(), "stderr", newUint8Array(ctx, result.err));
+  return object.release();
 }
 
 }  // namespace
 
 void bindChildProcess(JSContext* ctx, JSValueConst natives) {
-  bind(ctx, natives, "spawnSync", 8, spawnSync);
+  bind(ctx, natives, "spawnSync", 9, spawnSync);
   bindChildProcessStreams(ctx, natives);
 }
 

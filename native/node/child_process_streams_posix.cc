@@ -1,5 +1,5 @@
 // The host side of the asynchronous child_process forms: a child started with
-// its standard streams piped, inherited or ignored, whose pipes a thread of
+// its standard streams piped, ignored or given descriptors, whose pipes a thread of
 // its own watches while it runs. Output, the end of each stream and the exit
 // reach the script as steps of the session's event loop, one at a time: the
 // thread reads on only once the engine has taken the last step, so a script
@@ -27,6 +27,7 @@
 #include "engine/activity.h"
 #include "engine/session_record.h"
 #include "engine/value.h"
+#include "node/child_stdio.h"
 #include "node/natives.h"
 #include "platform/spawn_posix.h"
 
@@ -120,12 +121,13 @@ class Child {
     return result.get();
   }
 
-  // Engine thread: onEvent(kind, a, b); an exception ends the session.
+  // Engine thread: onEvent(kind, a, b); an exception goes to the program's
+  // handlers or ends the session.
   void call(JSContext* ctx, int kind, JSValue a, JSValue b) {
     JsValue first(ctx, a), second(ctx, b);
     JSValueConst args[] = {JS_NewInt32(ctx, kind), first.get(), second.get()};
     JsValue result(ctx, JS_Call(ctx, onEvent_.get(), JS_UNDEFINED, 3, args));
-    if (result.isException() && !record_.fatalError()) record_.fail(jsError(ctx));
+    if (result.isException()) record_.failUncaught(ctx);
   }
 
   // Reads a chunk of an output pipe and hands it over, or its end.
@@ -292,14 +294,18 @@ struct StdioEnds {
   }
 };
 
-// Opens the pipes and /dev/null ends for modes "pipe", "ignore" and "inherit"; the errno of a
-// failure.
+// Opens the pipes, /dev/null ends and copies of given descriptors for the
+// modes as stdioMode reads them; the errno of a failure.
 int openStdio(const std::vector<std::string>& modes, StdioEnds& ends) {
   for (int fd = 0; fd < 3; ++fd) {
-    std::string_view mode =
-        static_cast<size_t>(fd) < modes.size() ? std::string_view(modes[fd]) : "pipe";
-    if (mode == "inherit") continue;
-    if (mode == "ignore") {
+    StdioMode mode = stdioMode(static_cast<size_t>(fd) < modes.size() ? modes[fd] : "pipe");
+    if (mode.fd == fd) continue;  // inherited
+    if (mode.fd >= 0) {
+      ends.theirs[fd] = ::fcntl(mode.fd, F_DUPFD_CLOEXEC, 3);
+      if (ends.theirs[fd] < 0) return errno;
+      continue;
+    }
+    if (mode.ignore) {
       ends.theirs[fd] = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
       if (ends.theirs[fd] < 0) return errno;
       continue;
@@ -315,8 +321,8 @@ int openStdio(const std::vector<std::string>& modes, StdioEnds& ends) {
 
 // spawnChild(path, args, cwd, env, stdio, onEvent) → {id, pid} or {error}:
 // args include argv[0]; cwd is undefined for this process's; env an array of
-// "NAME=value" or undefined for this process's; stdio three of "pipe",
-// "inherit", "ignore". onEvent(1 | 2, bytes) brings output of standard output
+// "NAME=value" or undefined for this process's; stdio three modes as
+// stdioMode reads them. onEvent(1 | 2, bytes) brings output of standard output
 // or error, null at its end; onEvent(3, code, signal) the exit (code null
 // when a signal, numbered, ended the child).
 JSValue spawnChild(JSContext* ctx, JSValueConst, JSValueConst* argv) {

@@ -29,13 +29,19 @@ bool toInt(JSContext* ctx, JSValueConst value, int64_t& number) {
   return JS_ToInt64(ctx, &number, value) == 0;
 }
 
-// Reads the whole of an open file.
+// Reads the whole of an open file. A regular file is read up to the size it
+// has when opened, without a last read to find its end (as Node reads it);
+// others (pipes, files of /proc that tell no size) to their end.
 bool readAll(int fd, std::string& out) {
   struct stat info {};
   size_t chunk = 64 * 1024;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    out.reserve(static_cast<size_t>(info.st_size) + 1);
+  size_t known = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    known = static_cast<size_t>(info.st_size);
+    out.reserve(known);
+  }
   for (;;) {
+    if (known > 0 && out.size() >= known) return true;
     size_t used = out.size();
     size_t want = out.capacity() > used ? out.capacity() - used : chunk;
     out.resize(used + want);
@@ -53,10 +59,11 @@ bool readAll(int fd, std::string& out) {
 }
 
 // readFile(path, asText) → the file's bytes (a Uint8Array) or, with asText,
-// its UTF-8 text.
+// its UTF-8 text; null for a path with a NUL byte, which names no file.
 JSValue readFile(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string path;
   if (!toPath(ctx, argv[0], path)) return JS_EXCEPTION;
+  if (path.find('\0') != std::string::npos) return JS_NULL;
   int asText = JS_ToBool(ctx, argv[1]);
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return throwSystemError(ctx, errno, "open", &path);

@@ -73,7 +73,7 @@ class FsWatches : public Activity {
     }
     JSValueConst args[] = {list.get()};
     JsValue result(ctx, JS_Call(ctx, onEvents_.get(), JS_UNDEFINED, 1, args));
-    if (result.isException() && !record_.fatalError()) record_.fail(jsError(ctx));
+    if (result.isException()) record_.failUncaught(ctx);
   }
 
   SessionRecord& record_;

@@ -24,8 +24,6 @@ namespace {
 
 constexpr std::string_view kEntryFormat = "qv bundle 4";
 constexpr std::string_view kEntrySuffix = ".bundle";
-// Slots beyond this many are removed, the longest unwritten first.
-constexpr size_t kMaxEntries = 32;
 // No larger entry is written, and no larger file is read as one.
 constexpr size_t kMaxEntryBytes = size_t{256} << 20;
 
@@ -73,45 +71,48 @@ std::string keyText(const std::string& purpose, const bundler::BuildOptions& opt
   return key;
 }
 
-// Keeps at most kMaxEntries slots.
-void prune(Disk& disk, const std::string& directory) {
-  Result<std::vector<DirEntry>> entries = disk.listDir(directory);
-  if (!entries || entries->size() <= kMaxEntries) return;
-  std::vector<std::pair<int64_t, std::string>> slots;
-  for (const DirEntry& entry : *entries) {
-    if (!entry.name.ends_with(kEntrySuffix) || entry.name.starts_with('.')) continue;
-    std::string path = joinPath(directory, entry.name);
-    Result<platform::PathStatus> status = disk.status(path, Links::noFollow);
-    slots.emplace_back(status ? status->changedNs : 0, std::move(path));
-  }
-  if (slots.size() <= kMaxEntries) return;
-  std::sort(slots.begin(), slots.end());
-  for (size_t i = 0; i + kMaxEntries < slots.size(); ++i) disk.removeAll(slots[i].second);
-}
-
 }  // namespace
 
-BundleCache::BundleCache(Disk& disk, std::string directory, std::string key, std::string workingDir,
-                         ServedModules served, std::vector<std::string> namedFiles)
+BundleCache::BundleCache(Disk& disk, std::string directory, size_t capacity, std::string key,
+                         std::string workingDir, ServedModules served,
+                         std::vector<std::string> namedFiles)
     : disk_(&disk),
       directory_(std::move(directory)),
+      capacity_(capacity),
       key_(std::move(key)),
       workingDir_(std::move(workingDir)),
       served_(std::move(served)),
       namedFiles_(std::move(namedFiles)) {}
 
 BundleCache BundleCache::open(const std::string& purpose, const bundler::BuildOptions& options,
-                              ServedModules served, std::vector<std::string> namedFiles,
-                              Disk& disk) {
+                              ServedModules served, std::vector<std::string> namedFiles, Disk& disk,
+                              BundleShelf shelf) {
   Result<std::string> cacheDir = platform::userCacheDir();
-  if (!cacheDir || options.workingDir.empty()) return BundleCache(disk, "", "", "", {}, {});
+  if (!cacheDir || options.workingDir.empty()) return BundleCache(disk, "", 0, "", "", {}, {});
   for (const std::string& entry : options.entryPoints) {
     if (entry.starts_with('/')) namedFiles.push_back(entry);
   }
   for (const auto& [name, target] : options.aliases) namedFiles.push_back(target);
-  return BundleCache(disk, joinPath(runtimeCacheDir(*cacheDir), "bundles"),
-                     keyText(purpose, options), options.workingDir, std::move(served),
-                     std::move(namedFiles));
+  return BundleCache(disk, joinPath(runtimeCacheDir(*cacheDir), std::string(shelf.folder)),
+                     shelf.capacity, keyText(purpose, options), options.workingDir,
+                     std::move(served), std::move(namedFiles));
+}
+
+// Keeps at most capacity_ slots.
+void BundleCache::prune() const {
+  Disk& disk = *disk_;
+  Result<std::vector<DirEntry>> entries = disk.listDir(directory_);
+  if (!entries || entries->size() <= capacity_) return;
+  std::vector<std::pair<int64_t, std::string>> slots;
+  for (const DirEntry& entry : *entries) {
+    if (!entry.name.ends_with(kEntrySuffix) || entry.name.starts_with('.')) continue;
+    std::string path = joinPath(directory_, entry.name);
+    Result<platform::PathStatus> status = disk.status(path, Links::noFollow);
+    slots.emplace_back(status ? status->changedNs : 0, std::move(path));
+  }
+  if (slots.size() <= capacity_) return;
+  std::sort(slots.begin(), slots.end());
+  for (size_t i = 0; i + capacity_ < slots.size(); ++i) disk.removeAll(slots[i].second);
 }
 
 // The slot's name only spreads keys over slots (an entry holds its whole key,
@@ -177,8 +178,14 @@ std::optional<InputFingerprint> BundleCache::fingerprint(
 
 void BundleCache::keep(const InputFingerprint& fingerprint,
                        const std::vector<bundler::OutputFile>& outputs) const {
+  if (write(fingerprint, outputs)) prune();
+}
+
+bool BundleCache::write(const InputFingerprint& fingerprint,
+                        const std::vector<bundler::OutputFile>& outputs) const {
+  if (directory_.empty()) return false;
   std::string path = entryPath();
-  if (disk_->makeDirAll(directory_, 0755)) return;
+  if (disk_->makeDirAll(directory_, 0755)) return false;
   std::string fields;
   appendField(fields, key_);
   appendField(fields, fingerprint.encode());
@@ -190,8 +197,7 @@ void BundleCache::keep(const InputFingerprint& fingerprint,
   appendField(entry, kEntryFormat);
   appendField(entry, entryChecksum(fields));
   entry += fields;
-  if (entry.size() > kMaxEntryBytes || disk_->publishFile(path, entry, ".bundle-")) return;
-  prune(*disk_, directory_);
+  return entry.size() <= kMaxEntryBytes && !disk_->publishFile(path, entry, ".bundle-");
 }
 
 }  // namespace qv

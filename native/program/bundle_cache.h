@@ -19,6 +19,15 @@
 
 namespace qv {
 
+// A folder of the cache's directory and the most slots it keeps; beyond
+// them, the longest unwritten go.
+struct BundleShelf {
+  std::string_view folder;
+  size_t capacity;
+};
+// Whole programs and suites: few slots, each large.
+inline constexpr BundleShelf kProgramShelf{"bundles", 32};
+
 class BundleCache {
  public:
   // The cache slot of a build with options, under the user's cache directory;
@@ -27,10 +36,10 @@ class BundleCache {
   // options must name the working directory. namedFiles adds to the absolute
   // entry points and alias targets of options the files that qv's plugin
   // names to the bundler. The slot, and the files its fingerprints follow,
-  // are reached through disk.
+  // are reached through disk; it lies on shelf.
   static BundleCache open(const std::string& purpose, const bundler::BuildOptions& options,
                           ServedModules served, std::vector<std::string> namedFiles = {},
-                          Disk& disk = systemDisk());
+                          Disk& disk = systemDisk(), BundleShelf shelf = kProgramShelf);
 
   // The cached output files, when the slot holds a whole entry whose facts all hold.
   std::optional<std::vector<bundler::OutputFile>> lookup() const;
@@ -52,16 +61,23 @@ class BundleCache {
   void keep(const InputFingerprint& fingerprint,
             const std::vector<bundler::OutputFile>& outputs) const;
 
+  // keep in two steps, for many slots of one shelf written at once: write
+  // each (false: not written), then prune the shelf once.
+  bool write(const InputFingerprint& fingerprint,
+             const std::vector<bundler::OutputFile>& outputs) const;
+  void prune() const;
+
   // The directory of every slot.
   const std::string& directory() const { return directory_; }
 
  private:
-  BundleCache(Disk& disk, std::string directory, std::string key, std::string workingDir,
-              ServedModules served, std::vector<std::string> namedFiles);
+  BundleCache(Disk& disk, std::string directory, size_t capacity, std::string key,
+              std::string workingDir, ServedModules served, std::vector<std::string> namedFiles);
   std::string entryPath() const;
 
   Disk* disk_;
   std::string directory_;  // empty: inactive
+  size_t capacity_;
   std::string key_;
   std::string workingDir_;
   ServedModules served_;

@@ -115,5 +115,29 @@ TEST_F(BundleCacheTest, KeepsAtMostThirtyTwoEntries) {
   }
 }
 
+// Slots written many at once, on a shelf of their own: pruned once, to the
+// shelf's capacity, the oldest first; the programs' shelf keeps its slots.
+TEST_F(BundleCacheTest, AShelfKeepsItsOwnCapacityWhenPrunedAfterItsWrites) {
+  open(options_).store(result_, settledStart());
+  auto inputs = bundler::readMetafileInputs(result_.metafile);
+  ASSERT_TRUE(inputs);
+  constexpr BundleShelf kSmall{"bundles/small", 3};
+  auto slot = [&](int i) {
+    bundler::BuildOptions options = options_;
+    options.target = "es" + std::to_string(2000 + i);
+    return BundleCache::open("test", options, {}, {}, disk_, kSmall);
+  };
+  for (int i = 0; i < 5; ++i) {
+    BundleCache cache = slot(i);
+    auto fingerprint = cache.fingerprint(result_, *inputs, settledStart());
+    ASSERT_TRUE(fingerprint);
+    EXPECT_TRUE(cache.write(*fingerprint, result_.outputFiles));
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(slot(i).lookup()) << i;
+  slot(0).prune();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(slot(i).lookup().has_value(), i >= 2) << i;
+  EXPECT_TRUE(open(options_).lookup());
+}
+
 }  // namespace
 }  // namespace qv

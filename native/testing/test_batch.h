@@ -1,33 +1,21 @@
 // Test files bundled together: one build for every group of files that share
 // build settings, each file an entry point of its own whose bundle imports
 // "qv:test" instead of carrying a copy, so that one precompiled copy of the
-// module serves every engine; code that files share goes into chunks of its
-// own, compiled once, which their bundles import.
+// module serves every engine. Each bundle holds all the other code its file
+// runs, in the order a build of the file alone has it run, whichever files
+// are built with it.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/error.h"
 #include "engine/session.h"
-#include "program/bundle_cache.h"
+#include "program/input_fingerprint.h"
+#include "testing/test_file_cache.h"
 
 namespace qv {
-
-// A module that the bundles of several test files share: a chunk of the
-// bundler's output, which they import by name.
-struct TestChunk {
-  std::string name;        // as the bundles import it: "qv-chunk:/" and its file name
-  std::string outputPath;  // as the bundler names the output
-  std::string code;        // compiled, or source text when it does not compile
-  bool compiled = false;
-  std::string sourceMap;  // base64 payload
-};
 
 // How one test file runs: bundled alone, as a test entry, when the batch
 // cannot speak for it;
@@ -41,7 +29,6 @@ struct BatchedTest {
   // From a new build: the module as the file's session compiled it, for the
   // cache; empty when the session did not compile it.
   std::string newlyCompiled;
-  std::shared_ptr<const std::vector<TestChunk>> chunks;  // those of its build
 };
 
 // or not at all, for the reason given (missing, not a file, bad manifest).
@@ -51,12 +38,13 @@ struct FailedTest {
 
 using TestProgram = std::variant<SeparateTest, BatchedTest, FailedTest>;
 
-// Test files bundled together. A group whose build reports errors leaves all
-// its files separate, so that each file's own build reports its errors
-// exactly; so does a group where a file requires "qv:test" (a require needs
-// the module bundled in). A group comes from the bundle cache with its files'
-// modules compiled; a new build goes there once its files have run and each
-// has compiled its module.
+// Test files bundled together: one build for the files of every group of
+// files with the same module aliases, of those whose builds the cache does
+// not hold. A build that reports errors leaves its files separate, so that
+// each file's own build reports its errors exactly; so does a file that
+// requires "qv:test" (a require needs the module bundled in). A file from the
+// cache comes with its module compiled; a new build goes there, one slot per
+// file, once its file has run and compiled its module.
 class TestBatch {
  public:
   explicit TestBatch(const std::vector<std::string>& files);
@@ -64,46 +52,27 @@ class TestBatch {
   // The programs of the files, by position.
   std::vector<TestProgram>& programs() { return programs_; }
 
-  // Keeps each new build in the bundle cache when all its modules compiled.
+  // Keeps the builds of the files that compiled their modules in the cache.
   void keep();
 
  private:
-  // A new build, waiting for its modules.
-  struct Built {
-    BundleCache cache;
-    InputFingerprint fingerprint;
-    std::vector<size_t> entryFiles;        // by entry: the first file that has it
-    std::vector<std::string> outputNames;  // by entry
-    std::vector<std::string> sourceMaps;   // by entry
-    std::vector<bundler::OutputFile> chunkOutputs;
-  };
   struct Group;
-  // What a group's build gave: its output files by path, the shared chunks,
-  // and for a new build the fingerprint the cache keeps it under.
-  struct GroupOutputs {
-    std::map<std::string, std::string> files;
-    std::vector<TestChunk> chunks;
-    std::optional<InputFingerprint> fingerprint;
-    bool cached = false;
+  // A file's slot and a new build of the file, waiting for its module.
+  struct Built {
+    TestFileCache cache;
+    InputFingerprint fingerprint;
+    size_t file;  // the first file of the list that is it
+    std::string sourceMap;
+  };
+  // A file the cache does not hold: its entry in the group, and its slot.
+  struct Missing {
+    size_t entry;
+    TestFileCache cache;
   };
   void bundleGroup(Group& group);
-  static bundler::BuildOptions batchOptions(Group& group, const std::string& workingDir);
-  static std::optional<GroupOutputs> cachedOutputs(std::vector<bundler::OutputFile> files,
-                                                   const std::set<std::string>& entryOutputs,
-                                                   const std::string& workingDir);
-  static std::optional<GroupOutputs> newOutputs(const BundleCache& cache,
-                                                bundler::BuildOptions options,
-                                                const std::set<std::string>& entryOutputs,
-                                                const std::string& workingDir);
-  std::vector<size_t> batchPrograms(const Group& group, const GroupOutputs& outputs,
-                                    const std::vector<std::string>& outputNames,
-                                    const std::shared_ptr<const std::vector<TestChunk>>& chunks);
-  void keepLater(BundleCache cache, GroupOutputs& outputs, std::vector<size_t> entryFiles,
-                 std::vector<std::string> outputNames, const std::vector<TestChunk>& chunks);
-  static std::optional<std::vector<TestChunk>> chunksOf(
-      const std::map<std::string, std::string>& outputs, const std::set<std::string>& entryOutputs,
-      const std::string& workingDir, bool cached);
-  static void compileChunks(std::vector<TestChunk>& chunks);
+  void buildMissing(const Group& group, bundler::BuildOptions options, std::vector<Missing> missing,
+                    const std::string& workingDir);
+  void batchEntry(const Group& group, size_t entry, Program code, bool compiled);
 
   std::vector<TestProgram> programs_;
   std::vector<Built> built_;

@@ -67,7 +67,7 @@ void callBridge(SessionRecord& record, const char* name, int64_t id,
   JsValue result(ctx, method.isException() ? JS_EXCEPTION
                                            : JS_Call(ctx, method.get(), record.bridge,
                                                      static_cast<int>(args.size()), args.data()));
-  if (result.isException() && !record.fatalError()) record.fail(jsError(ctx));
+  if (result.isException()) record.failUncaught(ctx);
 }
 
 void settle(SessionRecord& record, int64_t id, const FetchResponse& response) {

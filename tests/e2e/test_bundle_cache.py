@@ -276,9 +276,8 @@ def test_an_edit_to_a_module_that_test_files_share_builds_the_suite_again(projec
 
 
 def test_a_test_suite_from_the_cache_prints_what_a_new_build_prints(projects):
-    # The cache keeps the suite's modules compiled, a module that files share
-    # apart: stacks must still map to the sources, and functions keep their
-    # source text.
+    # The cache keeps each file's module compiled: stacks must still map to
+    # the sources, and functions keep their source text.
     cached, built = cached_then_built(projects["test-trace"], "test")
     project = projects["test-trace"]
     d = project.dir

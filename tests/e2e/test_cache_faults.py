@@ -42,8 +42,9 @@ def test_cache_entries_that_are_no_regular_files_are_misses(tmp_path):
     time.sleep(2.1)  # sources must have settled before a bundle is kept
     run_all(project, env)
     runtime = tmp_path / "cache" / "qv-runtime"
-    entries = [runtime / kind / name for kind in ("transforms", "bundles")
-               for name in os.listdir(runtime / kind) if not name.startswith(".")]
+    entries = [runtime / kind / name for kind in ("transforms", "bundles", "bundles/tests")
+               for name in os.listdir(runtime / kind)
+               if not name.startswith(".") and not (runtime / kind / name).is_dir()]
     assert len(entries) >= 3, entries
     # A pipe that nobody writes would hold a read forever, a device would
     # fill memory: each must count as no entry at all.

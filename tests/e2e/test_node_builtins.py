@@ -114,3 +114,14 @@ def test_stdin_through_readline(tmp_path):
                                "console.log(lines.join('|'));\n"})
     result = run_qv("run", "app.js", cwd=tmp_path, input="one\ntwo\r\nthree")
     assert (result.returncode, result.stdout, result.stderr) == (0, "ONE|TWO|THREE\n", "")
+
+
+def test_fork_and_ipc_are_refused_by_name(tmp_path):
+    write(tmp_path, {"app.js": "import cp from 'node:child_process';\n"
+                               "for (const run of [() => cp.fork('child.js'), () => cp.spawn('true', { stdio: ['pipe', 'pipe', 'pipe', 'ipc'] })]) {\n"
+                               "  try { run(); } catch (error) { console.log(error.code, error.message); }\n"
+                               "}\n"})
+    result = run_qv("run", "app.js", cwd=tmp_path)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout == ("ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process.fork is not available in qv\n"
+                             "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process: an 'ipc' channel is not available in qv\n")

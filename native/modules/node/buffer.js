@@ -314,7 +314,7 @@
       const max = 50;
       for (let i = 0; i < Math.min(max, this.length); i++) shown += (i ? " " : "") + (this[i] < 16 ? "0" : "") + this[i].toString(16);
       if (this.length > max) shown += ` ... ${this.length - max} more byte${this.length - max > 1 ? "s" : ""}`;
-      return `<Buffer ${shown}>`.replace(" >", ">");
+      return `<Buffer ${shown}>`;
     }
   }
 

@@ -10,14 +10,34 @@
   const signalNames = Object.fromEntries(Object.entries(signals).map(([name, number]) => [number, name]));
   const codeNames = require("os").constants.errnoNames;
 
-  const normalizeStdio = (stdio) => {
-    if (stdio === undefined) return ["pipe", "pipe", "pipe"];
-    if (typeof stdio === "string") return [stdio, stdio, stdio];
+  const codeError = (Kind, code, message) => Object.assign(new Kind(message), { code });
+  const invalidStdio = (stdio) => codeError(TypeError, "ERR_INVALID_ARG_VALUE", `The argument 'stdio' is invalid. Received ${require("util").inspect(stdio)}`);
+  // The three standard streams of a child as the natives take them: "pipe",
+  // "ignore", or the descriptor (as text) that the child gets in the place.
+  // A string or bytes in the list stand for input, which only the Sync forms
+  // take (through their input option).
+  const normalizeStdio = (stdio, sync) => {
+    if (stdio === undefined || stdio === null) stdio = "pipe";
+    if (typeof stdio === "string") {
+      if (!["pipe", "overlapped", "ignore", "inherit"].includes(stdio)) throw invalidStdio(stdio);
+      stdio = [stdio, stdio, stdio];
+    } else if (!Array.isArray(stdio)) {
+      throw invalidStdio(stdio);
+    }
+    if (stdio.includes("ipc")) throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process: an 'ipc' channel is not available in qv");
     return [0, 1, 2].map((fd) => {
       const mode = stdio[fd];
       if (mode === undefined || mode === null || mode === "pipe" || mode === "overlapped") return "pipe";
-      if (mode === "inherit" || mode === fd || mode === globalThis.process[["stdin", "stdout", "stderr"][fd]]) return "inherit";
-      return "ignore";
+      if (typeof mode === "number" && mode < 0) return "pipe";
+      if (mode === "ignore") return "ignore";
+      if (mode === "inherit") return String(fd);
+      if (typeof mode === "number") return String(Math.trunc(mode));
+      if (typeof mode === "object" && typeof mode.fd === "number") return String(mode.fd);
+      if (typeof mode === "string" || ArrayBuffer.isView(mode)) {
+        if (sync) return "pipe";
+        throw codeError(TypeError, "ERR_INVALID_SYNC_FORK_INPUT", `Asynchronous forks do not support Buffer, TypedArray, DataView or string input: ${require("util").inspect(mode)}`);
+      }
+      throw invalidStdio(mode);
     });
   };
   const envList = (env) => (env === undefined ? undefined : Object.entries(env).filter(([, v]) => v !== undefined).map(([k, v]) => `${k}=${v}`));
@@ -34,14 +54,18 @@
     const shell = typeof options?.shell === "string" ? options.shell : "/bin/sh";
     return [shell, ["-c", command]];
   };
+  // The Sync forms' run: the output kept in memory is bounded by maxBuffer
+  // bytes per stream; the child that writes more is killed (ENOBUFS).
   const run = (file, args, options, syscall) => {
-    const stdio = normalizeStdio(options.stdio);
+    const stdio = normalizeStdio(options.stdio, true);
     let input = options.input;
     if (typeof input === "string") input = Buffer.from(input, options.encoding && options.encoding !== "buffer" ? options.encoding : "utf8");
-    const result = natives.spawnSync(file, [options.argv0 ?? file, ...args], options.cwd === undefined ? undefined : String(options.cwd), envList(options.env), input ?? null, stdio, options.timeout ?? 0, typeof options.killSignal === "string" ? signals[options.killSignal] : options.killSignal ?? 15);
+    const maxBuffer = options.maxBuffer ?? 1024 * 1024;
+    const killSignal = typeof options.killSignal === "string" ? signals[options.killSignal] : options.killSignal ?? signals.SIGTERM;
+    const result = natives.spawnSync(file, [options.argv0 ?? file, ...args], options.cwd === undefined ? undefined : String(options.cwd), envList(options.env), input ?? null, stdio, options.timeout ?? 0, killSignal, maxBuffer === Infinity ? 0 : maxBuffer);
     if (result.error !== undefined) return { error: spawnError(syscall, file, result.error, args), pid: 0, status: null, signal: null, stdout: null, stderr: null, output: null };
-    const stdout = decode(result.stdout, options.encoding);
-    const stderr = decode(result.stderr, options.encoding);
+    const stdout = stdio[1] === "pipe" ? decode(result.stdout, options.encoding) : null;
+    const stderr = stdio[2] === "pipe" ? decode(result.stderr, options.encoding) : null;
     const out = {
       pid: result.pid,
       output: [null, stdout, stderr],
@@ -50,7 +74,8 @@
       status: result.status,
       signal: result.signal ? signalNames[result.signal] : null,
     };
-    if (result.timedOut) out.error = Object.assign(new Error(`${syscall} ${file} ETIMEDOUT`), { errno: -110, code: "ETIMEDOUT", syscall: `${syscall} ${file}`, path: file, spawnargs: args });
+    if (result.timedOut) out.error = spawnError(syscall, file, 110, args);
+    else if (result.overflowed) out.error = spawnError(syscall, file, 105, args);
     return out;
   };
   const splitArgs = (args, options) => {
@@ -233,29 +258,63 @@
     return child;
   }
 
+  // exec and execFile: the child's output gathered for the callback, as text
+  // under a known encoding (utf8 by default), else as Buffers. Each stream
+  // keeps at most maxBuffer bytes (characters under an encoding); one that
+  // passes it ends the run: the child is killed, the callback gets what was
+  // kept and a RangeError.
   const collect = (child, command, options, callback) => {
-    const out = [];
-    const err = [];
-    child.stdout?.on("data", (chunk) => out.push(chunk));
-    child.stderr?.on("data", (chunk) => err.push(chunk));
-    let failed = null;
-    child.on("error", (error) => {
-      failed = error;
-    });
-    const timer = options.timeout > 0 ? setTimeout(() => child.kill(options.killSignal), options.timeout) : undefined;
-    child.on("exit", () => clearTimeout(timer));
-    child.on("close", (code, signal) => {
-      const encoding = options.encoding ?? "utf8";
-      const stdout = decode(Buffer.concat(out), encoding);
-      const stderr = decode(Buffer.concat(err), encoding);
+    const given = options.encoding ?? "utf8";
+    const encoding = given !== "buffer" && Buffer.isEncoding(given) ? given : null;
+    const maxBuffer = options.maxBuffer ?? 1024 * 1024;
+    const kept = { stdout: [], stderr: [] };
+    let failure = null;
+    let killed = false;
+    let finished = false;
+    const joined = (chunks) => (encoding ? chunks.join("") : Buffer.concat(chunks));
+    const finish = (code, signal) => {
+      if (finished) return;
+      finished = true;
+      clearTimeout(timer);
       if (!callback) return;
-      if (failed) return callback(Object.assign(failed, { cmd: command }), stdout, stderr);
-      if (code !== 0 || signal) {
-        const error = new Error(`Command failed: ${command}\n${stderr}`);
-        Object.assign(error, { code, killed: child.killed, signal, cmd: command });
-        return callback(error, stdout, stderr);
+      const stdout = joined(kept.stdout);
+      const stderr = joined(kept.stderr);
+      if (!failure && code === 0 && signal === null) return callback(null, stdout, stderr);
+      failure ??= Object.assign(new Error(`Command failed: ${command}\n${stderr}`), { code, killed: child.killed || killed, signal });
+      failure.cmd = command;
+      callback(failure, stdout, stderr);
+    };
+    const kill = () => {
+      child.stdout?.destroy();
+      child.stderr?.destroy();
+      killed = true;
+      try {
+        child.kill(options.killSignal);
+      } catch (error) {
+        failure = error;
+        finish();
       }
-      callback(null, stdout, stderr);
+    };
+    for (const name of ["stdout", "stderr"]) {
+      const stream = child[name];
+      if (!stream) continue;
+      if (encoding) stream.setEncoding(encoding);
+      let length = 0;
+      stream.on("data", (chunk) => {
+        length += chunk.length;
+        if (length <= maxBuffer) return kept[name].push(chunk);
+        kept[name].push(chunk.slice(0, maxBuffer - (length - chunk.length)));
+        failure = codeError(RangeError, "ERR_CHILD_PROCESS_STDIO_MAXBUFFER", `${name} maxBuffer length exceeded`);
+        kill();
+      });
+    }
+    const timer = options.timeout > 0 ? setTimeout(kill, options.timeout) : undefined;
+    child.on("close", finish);
+    child.on("error", (error) => {
+      failure = error;
+      child.stdout?.destroy();
+      child.stderr?.destroy();
+      finish();
     });
     return child;
   };

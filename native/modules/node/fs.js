@@ -176,6 +176,12 @@
       natives.access(toPath(path), mode);
     },
     readFileSync(path, opts) {
+      // The everyday call, a path and "utf8", skips the general option handling.
+      if ((opts === "utf8" || opts === "utf-8") && typeof path === "string") {
+        const text = natives.readFile(path, true);
+        if (text !== null) return text;
+        toPath(path);  // Node's error for the NUL byte that the natives refused
+      }
       const { encoding, flag } = options(opts, { encoding: null, flag: "r" });
       checkEncoding(encoding);
       let bytes;

@@ -13,11 +13,14 @@
   const keepAlive = (change) => natives.watchKeepAlive((keptAlive += change));
   const dispatch = (events) => {
     for (let i = 0; i < events.length; i += 3) {
-      for (const watcher of watchers.get(events[i]) ?? []) watcher._emitEvent(events[i + 1] ? "rename" : "change", events[i + 2]);
+      for (const watcher of watchers.get(events[i]) ?? []) watcher._onEvent(events[i], events[i + 1] ? "rename" : "change", events[i + 2]);
     }
   };
   let started = false;
 
+  // A watcher of a path, or with recursive of a directory and every directory
+  // under it, made before or after the watch started: one kernel watch per
+  // directory, whose events name their file relative to the root.
   class FSWatcher extends EventEmitter {
     constructor(path, options) {
       super();
@@ -25,35 +28,100 @@
         natives.watchStart(dispatch);
         started = true;
       }
-      this._watch = natives.watchAdd(path);
-      this._base = pathModule.basename(path);
+      this._root = path;
       this._encoding = options.encoding ?? "utf8";
       this._referenced = options.persistent !== false;
-      if (!watchers.has(this._watch)) watchers.set(this._watch, new Set());
-      watchers.get(this._watch).add(this);
+      this._recursive = options.recursive === true;
+      // The directory of each of its kernel watches, relative to the root.
+      this._dirs = new Map();
+      this._known = new Set();
+      this._add(path, "");
+      if (this._recursive && require("fs").statSync(path).isDirectory()) this._scan("", false);
       if (this._referenced) keepAlive(1);
     }
-    _emitEvent(type, name) {
-      const file = name === "" ? this._base : name;
+    _add(path, dir) {
+      const watch = natives.watchAdd(path);
+      this._dirs.set(watch, dir);
+      if (!watchers.has(watch)) watchers.set(watch, new Set());
+      watchers.get(watch).add(this);
+    }
+    _drop(watch) {
+      const set = watchers.get(watch);
+      this._dirs.delete(watch);
+      if (!set?.delete(this) || set.size > 0) return;
+      watchers.delete(watch);
+      natives.watchRemove(watch);
+    }
+    // Watches the directories under dir (relative to the root); with report,
+    // each entry found is new to the watcher and reported as a 'rename'.
+    _scan(dir, report) {
+      let entries;
+      try {
+        entries = require("fs").readdirSync(pathModule.join(this._root, dir), { withFileTypes: true });
+      } catch {
+        return;  // gone again already
+      }
+      for (const entry of entries) {
+        const name = dir === "" ? entry.name : pathModule.join(dir, entry.name);
+        if (this._known.has(name)) continue;
+        this._known.add(name);
+        if (report) this._emitEvent("rename", name);
+        if (!entry.isDirectory()) continue;
+        try {
+          this._add(pathModule.join(this._root, name), name);
+        } catch {
+          continue;  // gone again already
+        }
+        this._scan(name, report);
+      }
+    }
+    _onEvent(watch, type, name) {
+      const dir = this._dirs.get(watch);
+      if (dir === undefined) return;
+      if (!this._recursive) return this._emitEvent(type, name === "" ? pathModule.basename(this._root) : name);
+      if (name === "") {
+        // The directory itself: its own removal is reported from its parent.
+        if (dir === "" || type === "change") this._emitEvent(type, dir === "" ? pathModule.basename(this._root) : dir);
+        return;
+      }
+      const file = dir === "" ? name : pathModule.join(dir, name);
+      if (type === "change") return this._emitEvent(type, file);
+      const stats = require("fs").statSync(pathModule.join(this._root, file), { throwIfNoEntry: false });
+      if (stats === undefined) {
+        this._known.delete(file);
+        for (const [other, otherDir] of this._dirs) {
+          if (otherDir === file || otherDir.startsWith(file + "/")) this._drop(other);
+        }
+        for (const known of this._known) if (known.startsWith(file + "/")) this._known.delete(known);
+        return this._emitEvent(type, file);
+      }
+      this._known.add(file);
+      this._emitEvent(type, file);
+      if (stats.isDirectory()) {
+        try {
+          this._add(pathModule.join(this._root, file), file);
+        } catch {
+          return;
+        }
+        this._scan(file, true);
+      }
+    }
+    _emitEvent(type, file) {
       this.emit("change", type, this._encoding === "buffer" ? Buffer.from(file) : file);
     }
     close() {
-      const set = watchers.get(this._watch);
-      if (!set?.delete(this)) return;
+      if (this._dirs.size === 0) return;
+      for (const watch of [...this._dirs.keys()]) this._drop(watch);
       if (this._referenced) keepAlive(-1);
-      if (set.size === 0) {
-        watchers.delete(this._watch);
-        natives.watchRemove(this._watch);
-      }
       globalThis.process.nextTick(() => this.emit("close"));
     }
     ref() {
-      if (!this._referenced && watchers.get(this._watch)?.has(this)) keepAlive(1);
+      if (!this._referenced && this._dirs.size > 0) keepAlive(1);
       this._referenced = true;
       return this;
     }
     unref() {
-      if (this._referenced && watchers.get(this._watch)?.has(this)) keepAlive(-1);
+      if (this._referenced && this._dirs.size > 0) keepAlive(-1);
       this._referenced = false;
       return this;
     }

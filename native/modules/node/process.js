@@ -206,6 +206,28 @@
     exiting = true;
     process.emit("exit", exitCode ?? 0);
   };
-  natives.setLoopHooks(runTicks, () => process.emit("beforeExit", exitCode ?? 0), emitExit);
+  // An error that the program did not catch goes to its handlers, if it has
+  // any: a rejection to 'unhandledRejection', else to 'uncaughtException'.
+  const uncaught = (error, promise) => {
+    if (promise !== undefined && process.listenerCount("unhandledRejection") > 0) {
+      process.emit("unhandledRejection", error, promise);
+      return true;
+    }
+    const origin = promise === undefined ? "uncaughtException" : "unhandledRejection";
+    process.emit("uncaughtExceptionMonitor", error, origin);
+    if (process.listenerCount("uncaughtException") === 0) return false;
+    process.emit("uncaughtException", error, origin);
+    return true;
+  };
+  // The program ends with an error: its exit listeners run after the error's
+  // report, with status 1, and the process ends with the status they leave.
+  const failed = (report) => {
+    if (exiting || process.listenerCount("exit") === 0) return;
+    natives.writeOutput(2, report);
+    exitCode = 1;
+    emitExit();
+    natives.exit(exitCode);
+  };
+  natives.setLoopHooks(runTicks, () => process.emit("beforeExit", exitCode ?? 0), emitExit, uncaught, failed);
   return process;
 });

@@ -1,0 +1,107 @@
+"""qv fmt formats as the unchanged compiler run by node does (the reference,
+tests/language/reference.js) on the tokens and nodes whose handling qv's build
+of the compiler makes cheaper: identifiers of every spelling, punctuators of one
+character beside the longer tokens that share their first character, trivia
+before a node, the tokens the formatter scans again (greater-than runs, regular
+expressions, templates, JSX), children that are grammar errors, and parents
+whose children indent or not."""
+import os
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import run_qv
+
+REFERENCE = os.path.join(os.path.dirname(__file__), "..", "language", "reference.js")
+
+CASES = {
+    # ASCII identifiers up to every kind of character that can end one, a
+    # keyword at the end of the text, and identifiers that go on past ASCII or
+    # through an escape.
+    "identifiers.ts": (
+        "const abc=1,_x$9=2,$=3,Z_z=4;let q=abc+_x$9-$*Z_z/q%q;if(q){q}else{q}\n"
+        "const café=1,ñandú2=2,x\u00e9y=3,a\u2118b=4;const \\u0061b=5,c\\u{64}e=6,fg\\u0068=7;\n"
+        "let 𝑓=1;let s𝑥=2;const t=typeof s𝑥,v=void 0;export default abc\n"
+        "delete q.w;q instanceof Object;yield2;await2;of;return1"
+    ),
+    # One-character punctuators against neighbours of two and more.
+    "punctuators.ts": (
+        "f(a,[b],{c:d});(x)?.y;a?b:c;a??=b;a||=b;a&&=b;a**=2;a>>>=1;a>>=1;a<<=1;"
+        "~a;@d class K{};x=a?.[0];y=a!;z=(a)=>{return a};w=a=>a>=b>>c>>>d;"
+        "v={...a,[b]:c};label:{break label};u=a=>({a});t=[,,1,];"
+    ),
+    # Spaces, tabs, line breaks and comments of every kind before nodes and
+    # tokens, so that each node's start is found past its trivia.
+    "trivia.ts": (
+        "const\ta = /* one */ 1 ;\n\n  // two\n\tfunction   f ( /*x*/ x ,\n y )  {\r\n"
+        "  return x /* three */ + y // four\n}\f\v const b=\u00a0 2;\u3000let c=3\n"
+        "/** doc */\nclass C {   /* in */   m( ) { }   }\n"
+    ),
+    # Tokens the formatter scans again with the node's context.
+    "rescans.ts": (
+        "a>=b;a>>=b;a>>>=b;a>>>b;a>>b;type T=A<B<C>>;let r=/=>[/]+\\//gi.test(s)/2;\n"
+        "let t=`a${b}c${`d${e}f`}g`;let u=tag`x${y}z`;let v=a/b/c;x/=2;\n"
+    ),
+    "elements.tsx": (
+        "const A=()=><div className=\"x\" id={y} data-a='q'>text {a} more<span>in</span>"
+        "<B c={<i/>} d=\"e\" {...p}/></div>;\n"
+        "function C<T,>(p:{a:T}){return <>{p.a}<ns:tag a-b=\"1\">x</ns:tag></>}\n"
+        "const D=<a:b c:d=\"e\" if=\"1\" class/>;let x=<div>\n   multi line\n   text   </div>;\n"
+        "const E=<F g={a>b} h={a>>b}>{a>=b?<i/>:null}</F>;\n"
+        "const j = (\n<div\nid={1}>\n<span />\n{\nx\n}\n</div>\n);\n"
+    ),
+    # Children that are grammar errors: the formatter leaves them alone.
+    "grammar.ts": (
+        "const o={a?:1,b!:2,c,d,async e:1};class K{constructor<T>():number{}get g<T>(){return 1}"
+        "set s<T>(v):void{}static{}accessor p?=1;q?:number}\n"
+        "interface I{p:number=1}function f<T extends U=V>(){}export as namespace N;\n"
+    ),
+    # Parents whose children indent and parents whose children do not, on
+    # lines of their own.
+    "indentation.ts": (
+        "const o = {\na: 1,\nb: [\n1,\n2\n],\nc: f(\nx,\ny\n)\n};\n"
+        "switch (o) {\ncase 1:\nbreak;\ndefault:\no\n}\n"
+        "class K {\np = 1;\nm() {\nif (o)\nreturn;\nwhile (o) {\no\n}\n}\n}\n"
+        "const v = o.a\n.b\n.c;\nconst w = o ?\n1 :\n2;\nconst z = 1 +\n2;\n"
+        "type T = {\na: string;\n};\nenum E {\nA\n}\nfor (const k of o)\nk;\n"
+    ),
+    # Functions of one line each, many of them, as generated code has.
+    "dense.ts": "".join(
+        f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}\n"
+        f"export const o{i}={{a:[{i},{{b:f(g({i}),h([1,2,{{c:x=>x*{i}}}]))}}],d:k?{i}:[{i}]}};\n"
+        for i in range(300)),
+}
+# The elements of JSX as a .jsx file too, and the punctuators of a .js file.
+CASES["elements.jsx"] = CASES["elements.tsx"].replace("<T,>", "").replace(":{a:T}", "")
+CASES["plain.js"] = CASES["punctuators.ts"].replace("a!;", "a;")
+
+
+@pytest.fixture
+def node():
+    path = shutil.which("node")
+    if path is None:
+        pytest.skip("node is not installed")
+    return path
+
+
+def run_side(directory, command, *args):
+    directory.mkdir()
+    for name, text in CASES.items():
+        (directory / name).write_bytes(text.encode())
+    result = command(directory, *args)
+    texts = {name: (directory / name).read_bytes() for name in CASES}
+    return result.returncode, result.stdout, result.stderr, texts
+
+
+def test_fmt_formats_each_token_as_the_reference(tmp_path, node):
+    ours = run_side(tmp_path / "qv", lambda cwd, *args: run_qv(*args, cwd=cwd, timeout=600), "fmt")
+    reference = run_side(
+        tmp_path / "node",
+        lambda cwd, *args: subprocess.run([node, os.path.abspath(REFERENCE), *args], cwd=cwd,
+                                          capture_output=True, text=True, timeout=600),
+        "fmt")
+    assert ours[0] == 0, ours[2]
+    # Every file needed formatting, so every file went through the formatter.
+    assert all(ours[3][name] != text.encode() for name, text in CASES.items())
+    assert ours == reference
