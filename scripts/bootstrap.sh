@@ -10,6 +10,10 @@ QUICKJS_PYPI_VERSION=0.17.0.2
 QUICKJS_SDIST_SHA256=43d2e48272208721a7aaea8e3f02d4b9318f12ef20cc4f5421b59d9a470706ef
 ADA_PYPI_VERSION=4.0.0
 ADA_SDIST_SHA256=9f399ec867349800a4c2d3aa8df8c533c340494b04d34b1f082b97d9a8b76a07
+# The PyPI zlib-ng binding 1.1.0 carries the zlib-ng 2.3.3 C sources.
+ZLIB_NG_PYPI_VERSION=1.1.0
+ZLIB_NG_SDIST_SHA256=08a3a8468d4f130e3dc80d28ec42fcc7a878a57dfed616233e791066327d78a3
+ZLIB_NG_VERSION=2.3.3
 
 apt_packages=(
   g++ cmake ninja-build pkg-config python3 nodejs npm openssl curl
@@ -90,4 +94,17 @@ if [[ ! -f "$ada_dir/ada.cpp" ]]; then
   mkdir -p "$unpacked/ada"
   cp "$unpacked/ada_url/ada.cpp" "$unpacked/ada_url/ada.h" "$unpacked/LICENSE" "$unpacked/ada/"
   publish_dir "$unpacked/ada" "$ada_dir"
+fi
+
+# zlib-ng (the compression library behind node:zlib and the web compression
+# streams), built by CMake from its hash-pinned PyPI binding's source distribution.
+zlib_ng_dir="$deps/zlib-ng-$ZLIB_NG_VERSION"
+if [[ ! -f "$zlib_ng_dir/zlib-ng.h.in" ]]; then
+  echo "bootstrap: fetching zlib-ng $ZLIB_NG_VERSION sources" >&2
+  fetch_sdist zlib-ng "$ZLIB_NG_PYPI_VERSION" "$ZLIB_NG_SDIST_SHA256"
+  zlib_ng_sources="$unpacked/src/zlib_ng/zlib-ng"
+  grep -q "ZLIBNG_VERSION \"$ZLIB_NG_VERSION\"" "$zlib_ng_sources/zlib-ng.h.in"
+  # A pointer into the binding's own git folder, which the distribution lacks.
+  rm -f "$zlib_ng_sources/.git"
+  publish_dir "$zlib_ng_sources" "$zlib_ng_dir"
 fi

@@ -1,11 +1,10 @@
 #include "language/assets.h"
 
-#include <zlib.h>
-
 #include <utility>
 
 #include "base/embedded.h"
 #include "language/zip_api.h"
+#include "platform/zlib.h"
 
 namespace qv {
 
@@ -72,8 +71,10 @@ Result<std::optional<std::string>> LibraryArchive::read(const std::string& name)
 }
 
 Result<std::string> gunzip(std::string_view data) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return Error("gzip: cannot start the decompressor");
+  zlib::Stream stream;
+  if (stream.startDecompressing(15 + 16) != Z_OK) {
+    return Error("gzip: cannot start the decompressor");
+  }
   std::string out;
   // The stream's last four bytes hold its size modulo 4 GiB: a good first guess.
   if (data.size() >= 4) {
@@ -84,18 +85,15 @@ Result<std::string> gunzip(std::string_view data) {
     out.resize(byte(n - 4) | byte(n - 3) << 8 | byte(n - 2) << 16 | byte(n - 1) << 24);
   }
   if (out.empty()) out.resize(1 << 16);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
+  stream.setInput(data.data(), data.size());
   int status = Z_OK;
   while (status == Z_OK) {
-    if (stream.total_out == out.size()) out.resize(out.size() * 2);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
-    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
-    status = inflate(&stream, Z_NO_FLUSH);
+    if (stream.totalOut() == out.size()) out.resize(out.size() * 2);
+    stream.setOutput(out.data() + stream.totalOut(), out.size() - stream.totalOut());
+    status = stream.run(Z_NO_FLUSH);
   }
-  std::string message = stream.msg ? stream.msg : "unexpected end of stream";
-  out.resize(stream.total_out);
-  inflateEnd(&stream);
+  std::string message = stream.message() ? stream.message() : "unexpected end of stream";
+  out.resize(stream.totalOut());
   if (status != Z_STREAM_END) return Error("gzip: " + message);
   return out;
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include "platform/cache_paths.h"
 #include "platform/sha256.h"
 #include "platform/system.h"
+#include "platform/zlib.h"
 #include "versions.h"
 
 namespace qv {
@@ -50,15 +50,7 @@ void removeUnusedEntries(const std::string& directory) {
   }
 }
 
-std::string checksum(std::string_view text) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (!text.empty()) {
-    uInt chunk = static_cast<uInt>(std::min<size_t>(text.size(), 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data()), chunk);
-    text.remove_prefix(chunk);
-  }
-  return std::to_string(crc);
-}
+std::string checksum(std::string_view text) { return std::to_string(zlib::crc32(0, text)); }
 
 // Everything the result depends on besides the disk: qv's build (which holds
 // the compiler, its library and qv's declarations) and the request.

@@ -1,7 +1,5 @@
 #include "program/bundle_cache.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "platform/cache_paths.h"
 #include "platform/disk.h"
 #include "platform/system.h"
+#include "platform/zlib.h"
 #include "program/input_fingerprint.h"
 #include "versions.h"
 
@@ -31,13 +30,7 @@ constexpr size_t kMaxEntryBytes = size_t{256} << 20;
 // The checksum of an entry's fields after it. An entry may hold engine
 // bytecode, which the engine trusts as it is; a damaged one must never reach it.
 std::string entryChecksum(std::string_view fields) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (!fields.empty()) {
-    uInt chunk = static_cast<uInt>(std::min<size_t>(fields.size(), 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(fields.data()), chunk);
-    fields.remove_prefix(chunk);
-  }
-  return std::to_string(crc);
+  return std::to_string(zlib::crc32(0, fields));
 }
 
 void appendList(std::string& key, const std::vector<std::string>& items) {

@@ -8,7 +8,6 @@
 // variable names of closures stay), --strip-source the source text alone (the
 // functions' text), --gzip compresses the output as one gzip stream.
 #include <quickjs.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "engine/runtime.h"
+#include "platform/zlib.h"
 
 namespace {
 
@@ -30,17 +30,20 @@ int fail(const std::string& message) {
 // One gzip stream of data at the best compression; the header carries no time,
 // so equal input gives equal output.
 bool gzip(std::string_view data, std::string& out) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  qv::zlib::Stream stream;
+  if (stream.startCompressing(Z_BEST_COMPRESSION, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     return false;
-  out.resize(deflateBound(&stream, data.size()) + 64);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
+  }
+  stream.setInput(data.data(), data.size());
+  out.clear();
+  int status = Z_OK;
+  while (status == Z_OK) {
+    size_t used = out.size();
+    out.resize(used + data.size() / 2 + 4096);
+    stream.setOutput(out.data() + used, out.size() - used);
+    status = stream.run(Z_FINISH);
+    out.resize(out.size() - stream.outputLeft());
+  }
   return status == Z_STREAM_END;
 }
 

@@ -1,12 +1,11 @@
 // zlib streams behind CompressionStream and DecompressionStream: a handle
-// object owns one z_stream; each push runs the bytes given through it.
-#include <zlib.h>
-
+// object owns one stream; each push runs the bytes given through it.
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/value.h"
+#include "platform/zlib.h"
 #include "web/natives.h"
 
 namespace qv::web {
@@ -15,50 +14,43 @@ namespace {
 
 class ZlibStream {
  public:
-  ZlibStream(bool compress, int windowBits) : compress_(compress) {
-    ok_ = (compress ? deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8,
-                                   Z_DEFAULT_STRATEGY)
-                    : inflateInit2(&stream_, windowBits)) == Z_OK;
+  ZlibStream(bool compress, int windowBits) {
+    ok_ = (compress
+               ? stream_.startCompressing(Z_DEFAULT_COMPRESSION, windowBits, 8, Z_DEFAULT_STRATEGY)
+               : stream_.startDecompressing(windowBits)) == Z_OK;
   }
-  ~ZlibStream() {
-    if (ok_) compress_ ? deflateEnd(&stream_) : inflateEnd(&stream_);
-  }
-  ZlibStream(const ZlibStream&) = delete;
-  ZlibStream& operator=(const ZlibStream&) = delete;
 
   bool ok() const { return ok_; }
 
   // Runs input through the stream, appending what comes out to output; finish
   // ends the stream. Returns an error text, empty on success.
   std::string push(std::string_view input, bool finish, std::string& output) {
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream_.avail_in = static_cast<uInt>(input.size());
+    stream_.setInput(input.data(), input.size());
+    const bool compress = stream_.compressing();
     char buffer[16384];
     for (;;) {
-      if (ended_ && stream_.avail_in > 0) return "Junk found after end of compressed data.";
+      if (ended_ && stream_.inputLeft() > 0) return "Junk found after end of compressed data.";
       if (ended_) return {};
-      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
-      stream_.avail_out = sizeof buffer;
-      int status = compress_ ? deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH)
-                             : inflate(&stream_, Z_NO_FLUSH);
-      output.append(buffer, sizeof buffer - stream_.avail_out);
+      stream_.setOutput(buffer, sizeof buffer);
+      int status = stream_.run(compress && finish ? Z_FINISH : Z_NO_FLUSH);
+      output.append(buffer, sizeof buffer - stream_.outputLeft());
       if (status == Z_STREAM_END) {
         ended_ = true;
         continue;
       }
-      if (status == Z_BUF_ERROR || (status == Z_OK && stream_.avail_out != 0)) {
+      if (status == Z_BUF_ERROR || (status == Z_OK && stream_.outputLeft() != 0)) {
         // No progress possible without more input.
-        if (!compress_ && finish) return "Unexpected end of compressed data.";
-        if (stream_.avail_in == 0) return {};
+        if (!compress && finish) return "Unexpected end of compressed data.";
+        if (stream_.inputLeft() == 0) return {};
         continue;
       }
-      if (status != Z_OK) return stream_.msg ? stream_.msg : "The compressed data is invalid.";
+      if (status != Z_OK)
+        return stream_.message() ? stream_.message() : "The compressed data is invalid.";
     }
   }
 
  private:
-  z_stream stream_{};
-  bool compress_;
+  zlib::Stream stream_;
   bool ok_ = false;
   bool ended_ = false;
 };

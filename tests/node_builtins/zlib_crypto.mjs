@@ -9,12 +9,73 @@ for (const [compress, decompress] of [["gzipSync", "gunzipSync"], ["deflateSync"
   // stream's header do not.
   print(compress, decompress, zlib[decompress](packed).equals(data), packed.subarray(0, compress === "deflateRawSync" ? 0 : 2).toString("hex"));
 }
-for (const [label, fn] of [["gunzip garbage", () => zlib.gunzipSync(Buffer.from("not gzip at all"))], ["inflate truncated", () => zlib.inflateSync(zlib.deflateSync(data).subarray(0, 20))], ["inflateRaw garbage", () => zlib.inflateRawSync(Buffer.from([0xff, 0xff, 0xff]))], ["gunzip empty", () => zlib.gunzipSync(Buffer.alloc(0))], ["bad level", () => zlib.gzipSync("x", { level: 42 })]]) {
+// Corrupt and truncated streams: each check the decompressor makes, and what
+// gunzip does with input after the end of a gzip member.
+const packed = zlib.gzipSync(data);
+const damaged = (bytes, at, value) => {
+  const copy = Buffer.from(bytes);
+  const index = at < 0 ? copy.length + at : at;
+  copy[index] = value ?? copy[index] ^ 0xff;
+  return copy;
+};
+for (const [label, fn] of [
+  ["gunzip garbage", () => zlib.gunzipSync(Buffer.from("not gzip at all"))],
+  ["inflate truncated", () => zlib.inflateSync(zlib.deflateSync(data).subarray(0, 20))],
+  ["inflateRaw garbage", () => zlib.inflateRawSync(Buffer.from([0xff, 0xff, 0xff]))],
+  ["gunzip empty", () => zlib.gunzipSync(Buffer.alloc(0))],
+  ["bad level", () => zlib.gzipSync("x", { level: 42 })],
+  ["gunzip cut in the header", () => zlib.gunzipSync(packed.subarray(0, 5))],
+  ["gunzip cut in the trailer", () => zlib.gunzipSync(packed.subarray(0, packed.length - 3))],
+  ["gunzip bad CRC", () => zlib.gunzipSync(damaged(packed, -6))],
+  ["gunzip bad length", () => zlib.gunzipSync(damaged(packed, -2))],
+  ["gunzip bad method", () => zlib.gunzipSync(damaged(packed, 2, 7))],
+  ["gunzip bad flags", () => zlib.gunzipSync(damaged(packed, 3, 0xe0))],
+  ["inflate bad header", () => zlib.inflateSync(damaged(zlib.deflateSync(data), 1))],
+  ["inflate bad Adler-32", () => zlib.inflateSync(damaged(zlib.deflateSync(data), -1))],
+  ["inflateRaw bad block type", () => zlib.inflateRawSync(Buffer.from([0x07]))],
+  ["inflateRaw bad stored length", () => zlib.inflateRawSync(Buffer.from([0x01, 0x05, 0x00, 0x00, 0x00]))],
+  ["gunzip two members", () => zlib.gunzipSync(Buffer.concat([packed, packed]))],
+  ["gunzip zero padding", () => zlib.gunzipSync(Buffer.concat([packed, Buffer.alloc(7)]))],
+  ["gunzip trailing junk", () => zlib.gunzipSync(Buffer.concat([packed, Buffer.from("junk")]))],
+  ["gunzip member cut after a whole one", () => zlib.gunzipSync(Buffer.concat([packed, packed.subarray(0, 1)]))],
+  ["unzip two members", () => zlib.unzipSync(Buffer.concat([packed, packed]))],
+]) {
   try {
     print(label, fn().length);
   } catch (error) {
     print(label, error.name, error.code, error.errno, error.message);
   }
+}
+// Preset dictionaries: zlib and raw streams take them, gzip ignores them.
+const dictionary = Buffer.from("quick brown fox lazy dog");
+for (const [label, fn] of [
+  ["dictionary deflate", () => zlib.inflateSync(zlib.deflateSync(data, { dictionary }), { dictionary }).equals(data)],
+  ["dictionary in the zlib header", () => zlib.deflateSync(data, { dictionary }).subarray(2, 6).toString("hex")],
+  ["dictionary raw", () => zlib.inflateRawSync(zlib.deflateRawSync(data, { dictionary }), { dictionary: new Uint8Array(dictionary) }).equals(data)],
+  ["dictionary raw is used", () => zlib.deflateRawSync(data, { dictionary }).length < zlib.deflateRawSync(data).length],
+  ["dictionary gzip ignored", () => zlib.gunzipSync(zlib.gzipSync(data, { dictionary })).equals(data)],
+  ["dictionary unzip", () => zlib.unzipSync(zlib.deflateSync(data, { dictionary }), { dictionary: dictionary.buffer.slice(dictionary.byteOffset, dictionary.byteOffset + dictionary.length) }).equals(data)],
+  ["dictionary missing", () => zlib.inflateSync(zlib.deflateSync(data, { dictionary }))],
+  ["dictionary wrong", () => zlib.inflateSync(zlib.deflateSync(data, { dictionary }), { dictionary: Buffer.from("another one") })],
+  ["dictionary raw missing", () => zlib.inflateRawSync(zlib.deflateRawSync(data, { dictionary }))],
+  ["dictionary not bytes", () => zlib.deflateSync(data, { dictionary: "quick" })],
+]) {
+  try {
+    print(label, fn());
+  } catch (error) {
+    print(label, error.name, error.code, error.errno, error.message);
+  }
+}
+// Output many times the size of its input, and the levels, window sizes,
+// memory levels and strategies that take paths of their own in the compressor.
+const repeated = Buffer.alloc(4 << 20, "abc");
+print("4 MB from a few KB", zlib.gunzipSync(zlib.gzipSync(repeated)).equals(repeated), zlib.inflateRawSync(zlib.deflateRawSync(repeated)).equals(repeated));
+const { Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED } = zlib.constants;
+const formats = [["gzipSync", "gunzipSync"], ["deflateSync", "inflateSync"], ["deflateRawSync", "inflateRawSync"]];
+for (const [level, windowBits, memLevel, strategy] of [[0, 15, 8, 0], [1, 15, 8, 0], [1, 9, 1, 0], [4, 10, 8, 0], [9, 15, 9, 0], [6, 15, 8, Z_FILTERED], [6, 15, 8, Z_HUFFMAN_ONLY], [6, 15, 8, Z_RLE], [6, 15, 8, Z_FIXED]]) {
+  const options = { level, windowBits, memLevel, strategy };
+  const inputs = [data, repeated.subarray(0, 100000), crypto.randomBytes(5000)];
+  print("options", level, windowBits, memLevel, strategy, ...formats.map(([compress, decompress]) => inputs.every((input) => zlib[decompress](zlib[compress](input, options), { windowBits }).equals(input))));
 }
 await new Promise((resolve) =>
   zlib.gzip(data, (err, packed) =>
@@ -36,6 +97,19 @@ await new Promise((resolve) => {
   gzip.pipe(gunzip);
   gzip.write(data.subarray(0, 100));
   gzip.end(data.subarray(100));
+});
+await new Promise((resolve) => {
+  // Two gzip members, the second split across writes.
+  const gunzip = zlib.createGunzip();
+  const parts = [];
+  gunzip.on("data", (chunk) => parts.push(chunk));
+  gunzip.on("end", () => {
+    print("stream of two members", Buffer.concat(parts).equals(Buffer.concat([data, data])));
+    resolve();
+  });
+  gunzip.write(packed);
+  gunzip.write(packed.subarray(0, 10));
+  gunzip.end(packed.subarray(10));
 });
 // brotli: round trips in every form, params, corrupt and truncated data.
 const { BROTLI_PARAM_QUALITY, BROTLI_PARAM_MODE, BROTLI_MODE_TEXT, BROTLI_PARAM_SIZE_HINT } = zlib.constants;

@@ -47,7 +47,12 @@
   const newStream = (mode, options = {}) => {
     const level = options.level ?? -1;
     if (level < -1 || level > 9) throw codeError(RangeError, "ERR_OUT_OF_RANGE", `The value of "options.level" is out of range. It must be >= -1 and <= 9. Received ${level}`);
-    return natives.zlibNew(mode, level, options.windowBits ?? 15, options.memLevel ?? 8, options.strategy ?? 0);
+    const { dictionary } = options;
+    if (dictionary !== undefined && !ArrayBuffer.isView(dictionary) && !(dictionary instanceof ArrayBuffer)) {
+      const shown = typeof dictionary === "object" && dictionary !== null ? `an instance of ${dictionary.constructor?.name ?? "Object"}` : typeof dictionary === "string" ? `type string ('${dictionary}')` : `type ${typeof dictionary} (${String(dictionary)})`;
+      throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "options.dictionary" property must be an instance of Buffer, TypedArray, DataView, or ArrayBuffer. Received ${shown}`);
+    }
+    return natives.zlibNew(mode, level, options.windowBits ?? 15, options.memLevel ?? 8, options.strategy ?? 0, dictionary === undefined ? undefined : toBytes(dictionary));
   };
   // A brotli codec's handle: params maps BROTLI_PARAM_* numbers to values.
   const newBrotli = (encode, options = {}) => {
