@@ -10,7 +10,15 @@ import zlib
 
 import pytest
 
-from conftest import QV_BIN, run_qv, write
+from conftest import QV_BIN, write
+from conftest import run_qv as run_qv_with_general_timeout
+
+
+# A check that carries Node's declarations costs about 11 s of CPU; on a loaded
+# machine that comes near the general time-out, so every run here has longer.
+def run_qv(*args, **kwargs):
+    return run_qv_with_general_timeout(*args, timeout=180, **kwargs)
+
 
 PROJECT = {
     "tsconfig.json": '{"compilerOptions": {"strict": false}, "include": ["src"]}',
