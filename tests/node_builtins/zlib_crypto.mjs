@@ -77,6 +77,26 @@ for (const [level, windowBits, memLevel, strategy] of [[0, 15, 8, 0], [1, 15, 8,
   const inputs = [data, repeated.subarray(0, 100000), crypto.randomBytes(5000)];
   print("options", level, windowBits, memLevel, strategy, ...formats.map(([compress, decompress]) => inputs.every((input) => zlib[decompress](zlib[compress](input, options), { windowBits }).equals(input))));
 }
+// Option values out of range or of the wrong type: each format's window
+// limits (gzip needs 9, raw deflate takes 8 as 9) and a decompressor's 0.
+const attempt = (label, fn) => {
+  try {
+    print(label, fn());
+  } catch (error) {
+    print(label, error.name, error.code, error.message);
+  }
+};
+for (const [compress, decompress] of formats) {
+  for (const windowBits of [7, 8, 16]) attempt(`${compress} windowBits ${windowBits}`, () => zlib[decompress](zlib[compress](data, { windowBits }), { windowBits: 15 }).equals(data));
+}
+for (const [key, value] of [["level", "3"], ["level", Infinity], ["level", NaN], ["level", {}], ["memLevel", 0], ["memLevel", 10], ["strategy", 5], ["windowBits", null], ["windowBits", 12.5]]) {
+  attempt(`${key} ${String(value)}`, () => zlib.inflateSync(zlib.deflateSync(data, { [key]: value })).equals(data));
+}
+for (const windowBits of [0, 8]) {
+  for (const [compress, decompress] of [["deflateSync", "inflateSync"], ["gzipSync", "gunzipSync"], ["gzipSync", "unzipSync"]]) {
+    attempt(`${decompress} windowBits ${windowBits}`, () => zlib[decompress](zlib[compress](data), { windowBits }).equals(data));
+  }
+}
 await new Promise((resolve) =>
   zlib.gzip(data, (err, packed) =>
     zlib.gunzip(packed, (err2, back) => {

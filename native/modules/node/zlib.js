@@ -44,15 +44,35 @@
     if (data instanceof ArrayBuffer) return new Uint8Array(data);
     throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "buffer" argument must be of type string or an instance of Buffer, TypedArray, DataView, or ArrayBuffer. Received ${data === null ? "null" : typeof data}`);
   };
+  // How node shows a wrong value in an ERR_INVALID_ARG_TYPE message.
+  const received = (value) =>
+    value == null ? String(value) : typeof value === "object" ? `an instance of ${value.constructor?.name ?? "Object"}`
+      : typeof value === "string" ? `type string ('${value}')` : `type ${typeof value} (${String(value)})`;
+  // A numeric option as node reads it: missing or NaN takes the default, any
+  // other value must be a finite number within its range.
+  const rangeOption = (options, key, lower, upper, fallback) => {
+    const value = options[key];
+    if (value === undefined || Number.isNaN(value)) return fallback;
+    const name = `options.${key}`;
+    if (typeof value !== "number") throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "${name}" property must be of type number. Received ${received(value)}`);
+    const bounds = Number.isFinite(value) ? `>= ${lower} and <= ${upper}` : "a finite number";
+    if (!(value >= lower && value <= upper)) throw codeError(RangeError, "ERR_OUT_OF_RANGE", `The value of "${name}" is out of range. It must be ${bounds}. Received ${value}`);
+    return value;
+  };
   const newStream = (mode, options = {}) => {
-    const level = options.level ?? -1;
-    if (level < -1 || level > 9) throw codeError(RangeError, "ERR_OUT_OF_RANGE", `The value of "options.level" is out of range. It must be >= -1 and <= 9. Received ${level}`);
+    const level = rangeOption(options, "level", -1, 9, -1);
+    // A decompressor given windowBits 0 takes the window size from the data's
+    // header; gzip needs at least 9, and raw deflate takes 8 as 9.
+    const inflating = mode === MODE.INFLATE || mode === MODE.GUNZIP || mode === MODE.UNZIP;
+    let windowBits = inflating && options.windowBits === 0 ? 0 : rangeOption(options, "windowBits", mode === MODE.GZIP ? 9 : 8, 15, 15);
+    if (mode === MODE.DEFLATERAW && windowBits === 8) windowBits = 9;
+    const memLevel = rangeOption(options, "memLevel", 1, 9, 8);
+    const strategy = rangeOption(options, "strategy", 0, 4, 0);
     const { dictionary } = options;
     if (dictionary !== undefined && !ArrayBuffer.isView(dictionary) && !(dictionary instanceof ArrayBuffer)) {
-      const shown = typeof dictionary === "object" && dictionary !== null ? `an instance of ${dictionary.constructor?.name ?? "Object"}` : typeof dictionary === "string" ? `type string ('${dictionary}')` : `type ${typeof dictionary} (${String(dictionary)})`;
-      throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "options.dictionary" property must be an instance of Buffer, TypedArray, DataView, or ArrayBuffer. Received ${shown}`);
+      throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "options.dictionary" property must be an instance of Buffer, TypedArray, DataView, or ArrayBuffer. Received ${received(dictionary)}`);
     }
-    return natives.zlibNew(mode, level, options.windowBits ?? 15, options.memLevel ?? 8, options.strategy ?? 0, dictionary === undefined ? undefined : toBytes(dictionary));
+    return natives.zlibNew(mode, level, windowBits, memLevel, strategy, dictionary === undefined ? undefined : toBytes(dictionary));
   };
   // A brotli codec's handle: params maps BROTLI_PARAM_* numbers to values.
   const newBrotli = (encode, options = {}) => {
