@@ -23,24 +23,7 @@ bench_setup http wrk node python3
 
 # Each server prints its port on its first line of output.
 # A request to /json carries the 2 KB body.
-cat >"$scratch/qv.js" <<'JS'
-const summary = (text) => {
-  const data = JSON.parse(text);
-  return { count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) };
-};
-const server = QV.listen("127.0.0.1", 0, (req) => ({
-  status: 200, headers: { "Content-Type": "application/json" },
-  body: JSON.stringify(req.path === "/json" ? summary(req.body) : { message: "Hello, World!" }),
-}));
-console.log(server.port);
-JS
-cat >"$scratch/qv-web.js" <<'JS'
-const summary = (data) =>
-  ({ count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) });
-const server = QV.serve({ hostname: "127.0.0.1", port: 0 },
-  async (req) => Response.json(new URL(req.url).pathname === "/json" ? summary(await req.json()) : { message: "Hello, World!" }));
-console.log(server.port);
-JS
+cp "$root/bench/http_servers/qv.js" "$root/bench/http_servers/qv-web.js" "$scratch/"
 cat >"$scratch/node.js" <<'JS'
 const http = require("http");
 const summary = (text) => {

@@ -20,26 +20,9 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 QV = os.environ.get("QV_BIN") or os.path.join(ROOT, "build", "qv")
 
-SERVERS = {
-    "qv": """
-const summary = (text) => {
-  const data = JSON.parse(text);
-  return { count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) };
-};
-const server = QV.listen("127.0.0.1", 0, (req) => ({
-  status: 200, headers: { "Content-Type": "application/json" },
-  body: JSON.stringify(req.path === "/json" ? summary(req.body) : { message: "Hello, World!" }),
-}));
-console.log(server.port);
-""",
-    "qv-web": """
-const summary = (data) =>
-  ({ count: data.items.length, first: data.items[0].name, total: data.items.reduce((s, i) => s + i.value, 0) });
-const server = QV.serve({ hostname: "127.0.0.1", port: 0 },
-  async (req) => Response.json(new URL(req.url).pathname === "/json" ? summary(await req.json()) : { message: "Hello, World!" }));
-console.log(server.port);
-""",
-}
+# The same servers as bench/http.sh's qv rows.
+SERVERS = {name: open(os.path.join(ROOT, "bench", "http_servers", name + ".js")).read()
+           for name in ("qv", "qv-web")}
 
 ITEMS = [{"name": f"item{i}", "value": i, "tags": ["a", "b"]} for i in range(40)]
 BODY = json.dumps({"items": ITEMS}, separators=(",", ":")).encode()

@@ -1,6 +1,5 @@
 #include "platform/stack.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/file_descriptor.h"
+#include "base/file.h"
 
 // The C library's record of the stack pointer as the process started.
 extern "C" void* __libc_stack_end;
@@ -35,19 +34,6 @@ StackBounds findThreadStackBounds() {
   pthread_attr_destroy(&attr);
   if (got != 0) return {};
   return {reinterpret_cast<std::uintptr_t>(low), size};
-}
-
-std::optional<std::string> readProcFile(const char* path) {
-  FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got < 0) return std::nullopt;
-    if (got == 0) return text;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
 }
 
 // The mapping of the memory map that holds address, and the end of the one
@@ -82,7 +68,7 @@ std::optional<Mapping> findMapping(std::string_view map, std::uintptr_t address)
 // below.
 StackBounds findMainStackBounds() {
   rlimit limit{};
-  std::optional<std::string> map = readProcFile("/proc/self/maps");
+  Result<std::string> map = readFile("/proc/self/maps");
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || !map) return findThreadStackBounds();
   auto start = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
   std::optional<Mapping> mapping = findMapping(*map, start);

@@ -1,5 +1,6 @@
 """Shared helpers for the end-to-end tests: they run the built qv binary."""
 import os
+import shutil
 import subprocess
 import threading
 
@@ -174,3 +175,37 @@ def tls_files(tmp_path_factory):
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf")
     return {name: str(d / name) for name in ("ca.pem", "server.pem", "server.key")}
+
+
+LANGUAGE_REFERENCE = os.path.join(os.path.dirname(__file__), "..", "language", "reference.js")
+
+
+@pytest.fixture
+def node():
+    """node's executable, for tests whose oracle runs under node; they are
+    skipped where it is not installed."""
+    path = shutil.which("node")
+    if path is None:
+        pytest.skip("node is not installed")
+    return path
+
+
+def run_beside_reference(tmp_path, node, files, *args):
+    """Runs `qv <args>` and the unchanged compiler under node
+    (tests/language/reference.js) with the same arguments, each in a directory
+    of its own holding `files` (name -> text); gives each side's status,
+    standard output, standard error and the files' bytes afterwards."""
+    outcomes = []
+    for side in ("qv", "node"):
+        directory = tmp_path / side
+        directory.mkdir()
+        for name, text in files.items():
+            (directory / name).write_bytes(text.encode())
+        if side == "qv":
+            result = run_qv(*args, cwd=directory, timeout=600)
+        else:
+            result = subprocess.run([node, os.path.abspath(LANGUAGE_REFERENCE), *args], cwd=directory,
+                                    capture_output=True, text=True, timeout=600)
+        texts = {name: (directory / name).read_bytes() for name in files}
+        outcomes.append((result.returncode, result.stdout, result.stderr, texts))
+    return outcomes

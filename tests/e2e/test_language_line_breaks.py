@@ -1,15 +1,8 @@
 """qv fmt and qv check find lines as TypeScript does: every kind of line break, and
 positions asked for in any order, against the reference run by node with the
 unchanged compiler (tests/language/reference.js)."""
-import os
-import shutil
-import subprocess
+from conftest import run_beside_reference
 
-import pytest
-
-from conftest import run_qv
-
-REFERENCE = os.path.join(os.path.dirname(__file__), "..", "language", "reference.js")
 BREAKS = ["\n", "\r\n", "\r", "\u2028", "\u2029"]
 
 
@@ -43,38 +36,13 @@ CASES = {
 }
 
 
-@pytest.fixture
-def node():
-    path = shutil.which("node")
-    if path is None:
-        pytest.skip("node is not installed")
-    return path
-
-
-def run_both(tmp_path, node, *args):
-    outcomes = []
-    for side in ("qv", "node"):
-        directory = tmp_path / side
-        directory.mkdir()
-        for name, text in CASES.items():
-            (directory / name).write_bytes(text.encode())
-        if side == "qv":
-            result = run_qv(*args, cwd=directory, timeout=600)
-        else:
-            result = subprocess.run([node, os.path.abspath(REFERENCE), *args], cwd=directory,
-                                    capture_output=True, text=True, timeout=600)
-        texts = {name: (directory / name).read_bytes() for name in CASES}
-        outcomes.append((result.returncode, result.stdout, result.stderr, texts))
-    return outcomes
-
-
 def test_fmt_matches_the_reference_on_every_line_break(tmp_path, node):
-    ours, reference = run_both(tmp_path, node, "fmt")
+    ours, reference = run_beside_reference(tmp_path, node, CASES, "fmt")
     assert ours[0] == 0
     assert ours == reference
 
 
 def test_check_reports_the_same_lines_and_columns_as_the_reference(tmp_path, node):
-    ours, reference = run_both(tmp_path, node, "check")
+    ours, reference = run_beside_reference(tmp_path, node, CASES, "check")
     assert ours[0] == 1 and "long.ts(3992," in ours[1] + ours[2]
     assert ours == reference

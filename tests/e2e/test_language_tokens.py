@@ -5,15 +5,8 @@ character beside the longer tokens that share their first character, trivia
 before a node, the tokens the formatter scans again (greater-than runs, regular
 expressions, templates, JSX), children that are grammar errors, and parents
 whose children indent or not."""
-import os
-import shutil
-import subprocess
+from conftest import run_beside_reference
 
-import pytest
-
-from conftest import run_qv
-
-REFERENCE = os.path.join(os.path.dirname(__file__), "..", "language", "reference.js")
 
 CASES = {
     # ASCII identifiers up to every kind of character that can end one, a
@@ -77,30 +70,8 @@ CASES["elements.jsx"] = CASES["elements.tsx"].replace("<T,>", "").replace(":{a:T
 CASES["plain.js"] = CASES["punctuators.ts"].replace("a!;", "a;")
 
 
-@pytest.fixture
-def node():
-    path = shutil.which("node")
-    if path is None:
-        pytest.skip("node is not installed")
-    return path
-
-
-def run_side(directory, command, *args):
-    directory.mkdir()
-    for name, text in CASES.items():
-        (directory / name).write_bytes(text.encode())
-    result = command(directory, *args)
-    texts = {name: (directory / name).read_bytes() for name in CASES}
-    return result.returncode, result.stdout, result.stderr, texts
-
-
 def test_fmt_formats_each_token_as_the_reference(tmp_path, node):
-    ours = run_side(tmp_path / "qv", lambda cwd, *args: run_qv(*args, cwd=cwd, timeout=600), "fmt")
-    reference = run_side(
-        tmp_path / "node",
-        lambda cwd, *args: subprocess.run([node, os.path.abspath(REFERENCE), *args], cwd=cwd,
-                                          capture_output=True, text=True, timeout=600),
-        "fmt")
+    ours, reference = run_beside_reference(tmp_path, node, CASES, "fmt")
     assert ours[0] == 0, ours[2]
     # Every file needed formatting, so every file went through the formatter.
     assert all(ours[3][name] != text.encode() for name, text in CASES.items())
