@@ -211,6 +211,7 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 void bindChildProcess(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "spawnSync", 9, spawnSync);
   bindChildProcessStreams(ctx, natives);
+  bindIpcChannel(ctx, natives);
 }
 
 }  // namespace qv::node
