@@ -280,13 +280,22 @@ JSValue ipcRef(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_HasException(ctx) ? JS_EXCEPTION : JS_UNDEFINED;
 }
 
-}  // namespace
-
-void bindIpcChannel(JSContext* ctx, JSValueConst natives) {
+// ipcNatives() → the channel's host functions, bound only for a session
+// that opens a channel.
+JSValue ipcNatives(JSContext* ctx, JSValueConst, JSValueConst*) {
+  JSValue natives = JS_NewObject(ctx);
+  if (JS_IsException(natives)) return natives;
   bind(ctx, natives, "ipcOpen", 2, ipcOpen);
   bind(ctx, natives, "ipcSend", 2, ipcSend);
   bind(ctx, natives, "ipcClose", 1, ipcClose);
   bind(ctx, natives, "ipcRef", 2, ipcRef);
+  return natives;
+}
+
+}  // namespace
+
+void bindIpcChannel(JSContext* ctx, JSValueConst natives) {
+  bind(ctx, natives, "ipcNatives", 0, ipcNatives);
 }
 
 }  // namespace qv::node

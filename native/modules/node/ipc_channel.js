@@ -4,8 +4,9 @@
 // one line of JSON text each. The channel keeps the loop alive while the
 // target has 'message' or 'disconnect' listeners, unless the script called
 // channel.ref() or channel.unref(), which decide from then on.
-((natives) => {
+((nodeNatives) => {
   "use strict";
+  const natives = nodeNatives.ipcNatives();
   const codeError = (Kind, code, message) => Object.assign(new Kind(message), { code });
   const received = (value) => {
     if (typeof value === "function") return `function ${value.name}`;
