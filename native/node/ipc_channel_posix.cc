@@ -32,7 +32,7 @@ namespace qv::node {
 namespace {
 
 // What the channel's thread tells the script, as onEvent(kind, ...).
-enum ChannelEvent { kLines = 1, kDrained = 2, kEnded = 3 };
+enum ChannelEvent { kLines = 1, kDrained = 2, kEnded = 3, kCaughtUp = 4 };
 
 constexpr size_t kReadSize = 65536;
 
@@ -72,6 +72,14 @@ class Channel {
   void close() {
     std::lock_guard lock(mutex_);
     closing_ = true;
+    signal();
+  }
+
+  // Engine thread: asks for everything readable now to be handed over, then
+  // kCaughtUp (or the end, if it comes first).
+  void catchUp() {
+    std::lock_guard lock(mutex_);
+    catchUp_ = true;
     signal();
   }
 
@@ -135,21 +143,31 @@ class Channel {
     if (result.isException()) record_.failUncaught(ctx);
   }
 
-  // Channel thread: reads what came and hands over its complete lines;
-  // false at the end of the channel (or of the session).
-  bool receive() {
+  // Channel thread: reads what came and hands over its complete lines; the
+  // bytes read, 0 when none wait, -1 at the end of the channel (or of the session).
+  ssize_t receive() {
     char buffer[kReadSize];
     ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (n <= 0) return false;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    if (n <= 0) return -1;
     partial_.append(buffer, static_cast<size_t>(n));
     size_t end = partial_.rfind('\n');
-    if (end == std::string::npos) return true;
+    if (end == std::string::npos) return n;
     std::string lines = partial_.substr(0, end);
     partial_.erase(0, end + 1);
-    return deliver([this, lines = std::move(lines)](JSContext* ctx) {
+    bool taken = deliver([this, lines = std::move(lines)](JSContext* ctx) {
       call(ctx, kLines, JS_NewStringLen(ctx, lines.data(), lines.size()));
     });
+    return taken ? n : -1;
+  }
+
+  // Channel thread: hands over all that is readable now, then kCaughtUp;
+  // false at the end.
+  bool receiveAll() {
+    ssize_t n;
+    while ((n = receive()) > 0) {
+    }
+    return n == 0 && deliver([this](JSContext* ctx) { call(ctx, kCaughtUp, JS_UNDEFINED); });
   }
 
   // Channel thread: writes from the queue; whether it emptied now.
@@ -165,13 +183,15 @@ class Channel {
   void watch() {
     bool open = true;
     while (open) {
-      bool writing;
+      bool writing, catchingUp;
       {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (closing_ && queue_.empty()) break;
         writing = !queue_.empty();
+        catchingUp = std::exchange(catchUp_, false);
       }
+      if (catchingUp && !receiveAll()) break;
       std::array<pollfd, 2> fds{};
       fds[0] = {wake_.get(), POLLIN, 0};
       fds[1] = {socket_.get(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
@@ -182,7 +202,7 @@ class Channel {
       }
       if ((fds[1].revents & POLLOUT) && flush())
         open = deliver([this](JSContext* ctx) { call(ctx, kDrained, JS_UNDEFINED); });
-      if (open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) open = receive();
+      if (open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) open = receive() >= 0;
     }
     {
       std::lock_guard lock(mutex_);
@@ -206,6 +226,7 @@ class Channel {
   std::mutex mutex_;     // guards the fields below
   std::string queue_;
   bool closing_ = false;
+  bool catchUp_ = false;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -241,7 +262,8 @@ class Channels : public Activity {
 // ipcOpen(fd, onEvent) → the id of a channel over the socket fd, which it
 // owns from then on. onEvent(1, text) brings complete lines (joined by line
 // breaks), onEvent(2) says the queued bytes were all written, onEvent(3) the
-// end of the channel (its own close or the other side's).
+// end of the channel (its own close or the other side's), onEvent(4) that
+// what was readable when ipcCatchUp was called has been handed over.
 JSValue ipcOpen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int32_t fd = -1;
   if (JS_ToInt32(ctx, &fd, argv[0])) return JS_EXCEPTION;
@@ -273,6 +295,12 @@ JSValue ipcClose(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return JS_HasException(ctx) ? JS_EXCEPTION : JS_UNDEFINED;
 }
 
+// ipcCatchUp(id): hands over what is readable now, then onEvent(4).
+JSValue ipcCatchUp(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  if (Channel* channel = Channels::of(ctx).find(ctx, argv[0])) channel->catchUp();
+  return JS_HasException(ctx) ? JS_EXCEPTION : JS_UNDEFINED;
+}
+
 // ipcRef(id, referenced): whether the channel keeps the session alive.
 JSValue ipcRef(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   if (Channel* channel = Channels::of(ctx).find(ctx, argv[0]))
@@ -289,6 +317,7 @@ JSValue ipcNatives(JSContext* ctx, JSValueConst, JSValueConst*) {
   bind(ctx, natives, "ipcSend", 2, ipcSend);
   bind(ctx, natives, "ipcClose", 1, ipcClose);
   bind(ctx, natives, "ipcRef", 2, ipcRef);
+  bind(ctx, natives, "ipcCatchUp", 1, ipcCatchUp);
   return natives;
 }
 

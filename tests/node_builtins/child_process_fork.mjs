@@ -170,6 +170,16 @@ for (const [args, talk] of [
   print("spawn ipc", JSON.stringify(answer), code, child.stdio.length, child.stdio[3]);
 }
 
+// A child whose end of the channel a process of its own holds on: 'exit'
+// comes when it ends, 'disconnect' only once that process let go.
+{
+  const child = spawn("/bin/sh", ["-c", "sleep 0.3 & exit 3"], { stdio: ["ignore", "ignore", "ignore", "ipc"] });
+  const events = [];
+  for (const name of ["exit", "disconnect"]) child.on(name, (code) => events.push(`${name} ${code}`));
+  await new Promise((resolve) => child.on("close", resolve));
+  print("channel held on", events);
+}
+
 // Errors: what a message must be, a handle to send, a missing channel and a
 // child that cannot start.
 const errorFields = (error) => [error.name, error.code, error.message];

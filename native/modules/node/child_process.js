@@ -225,8 +225,7 @@
     const streams = { 1: null, 2: null };
     let exited = false;
     let openStreams = 0;
-    let channelOpen = false;
-    let pendingExit = null;
+    let catchUp = null;
     const maybeClose = () => {
       if (exited && openStreams === 0) child.emit("close", child.exitCode, child.signalCode);
     };
@@ -237,10 +236,14 @@
         else stream.push(Buffer.from(a.buffer, a.byteOffset, a.byteLength));
         return;
       }
-      // What an ended child sent before it ended comes first: its channel's
-      // end (sure to follow, its side being closed) precedes 'exit'.
-      if (channelOpen) {
-        pendingExit = () => onEvent(kind, a, b);
+      // What an ended child sent before it ended comes first: 'exit' waits
+      // until the channel emitted what is readable now, and its end when
+      // that was read too (a child's end closes with it, unless a process
+      // it started holds it).
+      if (catchUp !== null) {
+        const exit = () => onEvent(kind, a, b);
+        catchUp(exit);
+        catchUp = null;
         return;
       }
       exited = true;
@@ -262,12 +265,9 @@
     if (withChannel) {
       // 'close' waits for the channel's end as well.
       openStreams++;
-      channelOpen = true;
-      require("ipc_channel")(child, started.channelFd, () => {
-        channelOpen = false;
+      catchUp = require("ipc_channel")(child, started.channelFd, () => {
         openStreams--;
-        if (pendingExit) pendingExit();
-        else maybeClose();
+        maybeClose();
       });
     }
     if (stdio[0] === "pipe") {

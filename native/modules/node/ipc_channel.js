@@ -48,8 +48,17 @@
   }
 
   // Gives target (an EventEmitter) the channel over the socket fd. onEnd runs
-  // once the channel ended, after 'disconnect'.
+  // once the channel ended, after 'disconnect'. Returns catchUp(callback),
+  // which runs callback once what is readable now was emitted (or the
+  // channel ended).
   return (target, fd, onEnd = () => {}) => {
+    let ended = false;
+    let caughtUp = [];
+    const settleCatchUp = () => {
+      const callbacks = caughtUp;
+      caughtUp = [];
+      for (const callback of callbacks) nextTick(callback);
+    };
     let written = []; // callbacks of sends whose bytes wait in the queue
     const settle = (error) => {
       const callbacks = written;
@@ -65,10 +74,14 @@
         }
       } else if (kind === 2) {
         settle(null);
+      } else if (kind === 4) {
+        settleCatchUp();
       } else {
+        ended = true;
         settle(null);
         if (target.connected) disconnect();
         nextTick(onEnd);
+        settleCatchUp();
       }
     };
     const id = natives.ipcOpen(fd, onEvent);
@@ -123,6 +136,11 @@
         return;
       }
       disconnect();
+    };
+    return (callback) => {
+      if (ended) return nextTick(callback);
+      caughtUp.push(callback);
+      natives.ipcCatchUp(id);
     };
   };
 });
