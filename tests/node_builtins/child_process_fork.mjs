@@ -128,6 +128,31 @@ for (const [args, talk] of [
   print("ends", args[0], seen.exit, seen.events.includes("disconnect"));
 }
 
+// What holds a parent: its channel, even with the child unreferenced, until
+// channel.unref(). A parent that is held says so after a while and ends.
+{
+  const parentPath = path.join(dir, "parent.mjs");
+  fs.writeFileSync(
+    parentPath,
+    `import { fork } from "node:child_process";
+import { setTimeout } from "node:timers";
+const child = fork(${JSON.stringify(childPath)}, ["wait"]);
+if (process.argv[2].includes("listen")) child.on("message", () => {});
+child.unref();
+if (process.argv[2].includes("channel")) child.channel.unref();
+setTimeout(() => {
+  console.log("held");
+  process.exit(0);
+}, 500).unref();
+`,
+  );
+  const runtime = process.versions.qv ? [process.execPath, "run"] : [process.execPath];
+  for (const how of ["child", "child+channel", "listen+child+channel"]) {
+    const result = spawnSync(runtime[0], [...runtime.slice(1), parentPath, how], { encoding: "utf8" });
+    print("parent unrefs", how, result.status, JSON.stringify(result.stdout));
+  }
+}
+
 // Disconnect from the parent: the child's listener no longer holds it.
 // (Until its exit: node emits no 'close' for a child that the parent disconnected.)
 {

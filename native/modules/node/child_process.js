@@ -265,10 +265,11 @@
     if (withChannel) {
       // 'close' waits for the channel's end as well.
       openStreams++;
-      catchUp = require("ipc_channel")(child, started.channelFd, () => {
+      const onEnd = () => {
         openStreams--;
         maybeClose();
-      });
+      };
+      catchUp = require("ipc_channel")(child, started.channelFd, { onEnd });
     }
     if (stdio[0] === "pipe") {
       child.stdin = new Writable({

@@ -1,9 +1,10 @@
 // The channel between a parent and a child it forked, on either side: the
 // parent's ChildProcess and the child's process get send, disconnect,
 // connected and channel, and emit 'message' and 'disconnect'. Messages go as
-// one line of JSON text each. The channel keeps the loop alive while the
-// target has 'message' or 'disconnect' listeners, unless the script called
-// channel.ref() or channel.unref(), which decide from then on.
+// one line of JSON text each. The parent's channel keeps its loop alive
+// until channel.unref(); the child's while its process has 'message' or
+// 'disconnect' listeners, unless the script called channel.ref() or
+// channel.unref(), which decide from then on.
 ((nodeNatives) => {
   "use strict";
   const natives = nodeNatives.ipcNatives();
@@ -47,11 +48,11 @@
     }
   }
 
-  // Gives target (an EventEmitter) the channel over the socket fd. onEnd runs
-  // once the channel ended, after 'disconnect'. Returns catchUp(callback),
-  // which runs callback once what is readable now was emitted (or the
-  // channel ended).
-  return (target, fd, onEnd = () => {}) => {
+  // Gives target (an EventEmitter) the channel over the socket fd; counted:
+  // the child's rule of references. onEnd runs once the channel ended, after
+  // 'disconnect'. Returns catchUp(callback), which runs callback once what
+  // is readable now was emitted (or the channel ended).
+  return (target, fd, { counted = false, onEnd = () => {} } = {}) => {
     let ended = false;
     let caughtUp = [];
     const settleCatchUp = () => {
@@ -86,14 +87,15 @@
     };
     const id = natives.ipcOpen(fd, onEvent);
     const control = new Control(id, fd);
-    natives.ipcRef(id, false);
-    const counts = (name) => name === "message" || name === "disconnect";
-    const onNewListener = (name) => counts(name) && control.refCounted();
-    const onRemoveListener = (name) => counts(name) && control.unrefCounted();
-    target.on("newListener", onNewListener);
-    target.on("removeListener", onRemoveListener);
-    for (const name of ["message", "disconnect"]) {
-      for (let i = target.listenerCount(name); i > 0; i--) control.refCounted();
+    if (counted) {
+      const counts = (name) => name === "message" || name === "disconnect";
+      target.on("newListener", (name) => counts(name) && control.refCounted());
+      target.on("removeListener", (name) => counts(name) && control.unrefCounted());
+      for (const name of ["message", "disconnect"]) {
+        for (let i = target.listenerCount(name); i > 0; i--) control.refCounted();
+      }
+    } else {
+      natives.ipcRef(id, true);
     }
 
     const disconnect = () => {

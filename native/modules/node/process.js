@@ -236,7 +236,7 @@
     const serialization = natives.envGet("NODE_CHANNEL_SERIALIZATION_MODE") ?? "json";
     natives.envSet("NODE_CHANNEL_FD", undefined);
     natives.envSet("NODE_CHANNEL_SERIALIZATION_MODE", undefined);
-    if (serialization === "json") require("ipc_channel")(process, Number(channelFd));
+    if (serialization === "json") require("ipc_channel")(process, Number(channelFd), { counted: true });
   }
   return process;
 });
