@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <map>
@@ -35,6 +37,18 @@ namespace {
 enum ChannelEvent { kLines = 1, kDrained = 2, kEnded = 3, kCaughtUp = 4 };
 
 constexpr size_t kReadSize = 65536;
+
+// The lines of text (joined by line breaks) as an array of strings.
+JSValue lineArray(JSContext* ctx, std::string_view text) {
+  JSValue array = JS_NewArray(ctx);
+  uint32_t index = 0;
+  for (;;) {
+    size_t end = std::min(text.find('\n'), text.size());
+    JS_SetPropertyUint32(ctx, array, index++, JS_NewStringLen(ctx, text.data(), end));
+    if (end == text.size()) return array;
+    text.remove_prefix(end + 1);
+  }
+}
 
 class Channel {
  public:
@@ -150,13 +164,18 @@ class Channel {
     ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     if (n <= 0) return -1;
-    partial_.append(buffer, static_cast<size_t>(n));
-    size_t end = partial_.rfind('\n');
-    if (end == std::string::npos) return n;
-    std::string lines = partial_.substr(0, end);
-    partial_.erase(0, end + 1);
+    // Only the new bytes are searched: a long line comes in many reads.
+    const void* found = ::memrchr(buffer, '\n', static_cast<size_t>(n));
+    if (!found) {
+      partial_.append(buffer, static_cast<size_t>(n));
+      return n;
+    }
+    size_t head = static_cast<size_t>(static_cast<const char*>(found) - buffer);
+    std::string lines = std::move(partial_);
+    lines.append(buffer, head);
+    partial_.assign(buffer + head + 1, static_cast<size_t>(n) - head - 1);
     bool taken = deliver([this, lines = std::move(lines)](JSContext* ctx) {
-      call(ctx, kLines, JS_NewStringLen(ctx, lines.data(), lines.size()));
+      call(ctx, kLines, lineArray(ctx, lines));
     });
     return taken ? n : -1;
   }
@@ -260,10 +279,10 @@ class Channels : public Activity {
 };
 
 // ipcOpen(fd, onEvent) → the id of a channel over the socket fd, which it
-// owns from then on. onEvent(1, text) brings complete lines (joined by line
-// breaks), onEvent(2) says the queued bytes were all written, onEvent(3) the
-// end of the channel (its own close or the other side's), onEvent(4) that
-// what was readable when ipcCatchUp was called has been handed over.
+// owns from then on. onEvent(1, lines) brings complete lines (an array),
+// onEvent(2) says the queued bytes were all written, onEvent(3) the end of
+// the channel (its own close or the other side's), onEvent(4) that what was
+// readable when ipcCatchUp was called has been handed over.
 JSValue ipcOpen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int32_t fd = -1;
   if (JS_ToInt32(ctx, &fd, argv[0])) return JS_EXCEPTION;

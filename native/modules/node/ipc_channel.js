@@ -66,9 +66,9 @@
       written = [];
       for (const callback of callbacks) callback(error);
     };
-    const onEvent = (kind, text) => {
+    const onEvent = (kind, lines) => {
       if (kind === 1) {
-        for (const line of text.split("\n")) {
+        for (const line of lines) {
           const message = JSON.parse(line);
           const internal = typeof message?.cmd === "string" && message.cmd.startsWith("NODE_");
           nextTick(() => target.emit(internal ? "internalMessage" : "message", message, undefined));
