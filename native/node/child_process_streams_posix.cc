@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +29,7 @@
 #include "engine/session_record.h"
 #include "engine/value.h"
 #include "node/child_stdio.h"
+#include "node/engine_step.h"
 #include "node/natives.h"
 #include "platform/spawn_posix.h"
 
@@ -116,11 +116,7 @@ class Child {
   // Watcher thread: hands a step to the engine and waits until it was taken;
   // false when the session ends first.
   bool deliver(std::function<void(JSContext*)> step) {
-    std::promise<bool> taken;
-    std::future<bool> result = taken.get_future();
-    record_.events.offer([this, step = std::move(step)] { step(record_.ctx); },
-                         [&taken](bool ran) { taken.set_value(ran); });
-    return result.get();
+    return runOnEngine(record_, std::move(step));
   }
 
   // Engine thread: onEvent(kind, a, b); an exception goes to the program's

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include "engine/activity.h"
 #include "engine/session_record.h"
 #include "engine/value.h"
+#include "node/engine_step.h"
 #include "node/natives.h"
 
 namespace qv::node {
@@ -141,11 +141,7 @@ class Channel {
   // Channel thread: hands a step to the engine and waits until it was taken;
   // false when the session ends first.
   bool deliver(std::function<void(JSContext*)> step) {
-    std::promise<bool> taken;
-    std::future<bool> result = taken.get_future();
-    record_.events.offer([this, step = std::move(step)] { step(record_.ctx); },
-                         [&taken](bool ran) { taken.set_value(ran); });
-    return result.get();
+    return runOnEngine(record_, std::move(step));
   }
 
   // Engine thread: onEvent(kind, value); an exception goes to the program's
