@@ -142,3 +142,48 @@ for (const text of ["[".repeat(depth) + "]".repeat(depth), '{"a":'.repeat(depth)
 """)
     result = run_qv("run", str(script))
     assert (result.returncode, result.stdout) == (0, "true Maximum call stack size exceeded\n" * 2), result.stderr
+
+
+# Body bytes read as text and as JSON: a byte order mark dropped (one),
+# malformed UTF-8 replaced, then JSON.parse's verdict.
+BODIES = r"""
+const bodies = [
+  [0x7b, 0x22, 0x61, 0x22, 0x3a, 0x31, 0x7d], [0xef, 0xbb, 0xbf, 0x5b, 0x31, 0x5d], [0xef, 0xbb, 0xbf, 0xef, 0xbb, 0xbf, 0x31],
+  [0x22, 0xc3, 0xa9, 0x22], [0x22, 0xff, 0x22], [0x22, 0xed, 0xa0, 0x80, 0x22], [0x22, 0xc0, 0xaf, 0x22],
+  [0x22, 0xf0, 0x9f, 0x98, 0x80, 0x22], [0x22, 0xf0, 0x9f, 0x98, 0x22], [0x5b, 0x31, 0x2c, 0x5d], [], [0x20, 0x6e, 0x75, 0x6c, 0x6c, 0x20],
+];
+const show = (text) => Array.from(text, (c) => c.codePointAt(0).toString(16)).join(" ");
+for (const bytes of bodies) {
+  const text = await new Response(new Uint8Array(bytes)).text();
+  let json;
+  try {
+    json = JSON.stringify(await new Request("http://localhost/", { method: "POST", body: new Uint8Array(bytes) }).json());
+  } catch (e) {
+    json = e.name;
+  }
+  console.log(`${show(text)} | ${json}`);
+}
+"""
+
+# Recorded with bun 1.4.5 and deno 2.9.6 (`bun bodies.mjs`, `deno run bodies.mjs`), which agree.
+BODIES_ANSWERS = """\
+7b 22 61 22 3a 31 7d | {"a":1}
+5b 31 5d | [1]
+feff 31 | SyntaxError
+22 e9 22 | "é"
+22 fffd 22 | "�"
+22 fffd fffd fffd 22 | "���"
+22 fffd fffd 22 | "��"
+22 1f600 22 | "😀"
+22 fffd 22 | "�"
+5b 31 2c 5d | SyntaxError
+ | SyntaxError
+20 6e 75 6c 6c 20 | null
+"""
+
+
+def test_body_json_reads_bytes_as_text_then_parses(tmp_path):
+    script = tmp_path / "bodies.mjs"
+    script.write_text(BODIES)
+    result = run_qv("run", str(script))
+    assert (result.returncode, result.stdout) == (0, BODIES_ANSWERS), result.stderr
