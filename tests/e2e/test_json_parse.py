@@ -144,8 +144,8 @@ for (const text of ["[".repeat(depth) + "]".repeat(depth), '{"a":'.repeat(depth)
     assert (result.returncode, result.stdout) == (0, "true Maximum call stack size exceeded\n" * 2), result.stderr
 
 
-# Body bytes read as text and as JSON: a byte order mark dropped (one),
-# malformed UTF-8 replaced, then JSON.parse's verdict.
+# Body bytes read as text (of a Response and of a Blob) and as JSON: a byte
+# order mark dropped (one), malformed UTF-8 replaced, then JSON.parse's verdict.
 BODIES = r"""
 const bodies = [
   [0x7b, 0x22, 0x61, 0x22, 0x3a, 0x31, 0x7d], [0xef, 0xbb, 0xbf, 0x5b, 0x31, 0x5d], [0xef, 0xbb, 0xbf, 0xef, 0xbb, 0xbf, 0x31],
@@ -155,30 +155,31 @@ const bodies = [
 const show = (text) => Array.from(text, (c) => c.codePointAt(0).toString(16)).join(" ");
 for (const bytes of bodies) {
   const text = await new Response(new Uint8Array(bytes)).text();
+  const blobText = await new Blob([new Uint8Array(bytes)]).text();
   let json;
   try {
     json = JSON.stringify(await new Request("http://localhost/", { method: "POST", body: new Uint8Array(bytes) }).json());
   } catch (e) {
     json = e.name;
   }
-  console.log(`${show(text)} | ${json}`);
+  console.log(`${show(text)} | ${show(blobText)} | ${json}`);
 }
 """
 
 # Recorded with bun 1.4.5 and deno 2.9.6 (`bun bodies.mjs`, `deno run bodies.mjs`), which agree.
 BODIES_ANSWERS = """\
-7b 22 61 22 3a 31 7d | {"a":1}
-5b 31 5d | [1]
-feff 31 | SyntaxError
-22 e9 22 | "é"
-22 fffd 22 | "�"
-22 fffd fffd fffd 22 | "���"
-22 fffd fffd 22 | "��"
-22 1f600 22 | "😀"
-22 fffd 22 | "�"
-5b 31 2c 5d | SyntaxError
- | SyntaxError
-20 6e 75 6c 6c 20 | null
+7b 22 61 22 3a 31 7d | 7b 22 61 22 3a 31 7d | {"a":1}
+5b 31 5d | 5b 31 5d | [1]
+feff 31 | feff 31 | SyntaxError
+22 e9 22 | 22 e9 22 | "é"
+22 fffd 22 | 22 fffd 22 | "�"
+22 fffd fffd fffd 22 | 22 fffd fffd fffd 22 | "���"
+22 fffd fffd 22 | 22 fffd fffd 22 | "��"
+22 1f600 22 | 22 1f600 22 | "😀"
+22 fffd 22 | 22 fffd 22 | "�"
+5b 31 2c 5d | 5b 31 2c 5d | SyntaxError
+ |  | SyntaxError
+20 6e 75 6c 6c 20 | 20 6e 75 6c 6c 20 | null
 """
 
 
