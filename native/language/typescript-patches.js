@@ -172,15 +172,48 @@ function createRulesMap(rules) {
 //// with
 // Runs for every pair of tokens: the actions a chosen rule excludes and the
 // test of each rule's contexts are written out in the loop, which makes no
-// closure and no call besides the context predicates. An action of StopProcessingSpaceActions (1) or of a space
-// modification (28) excludes the space modifications, one of
-// StopProcessingTokenActions (2) or of a token modification (96) the token
-// modifications.
+// closure and no call besides the context predicates. An action of
+// StopProcessingSpaceActions (1) or of a space modification (28) excludes the
+// space modifications, one of StopProcessingTokenActions (2) or of a token
+// modification (96) the token modifications.
+// The bucket of a pair of token kinds is made when the pair first occurs: of
+// the 27,889 pairs a file meets a few hundred, and making every bucket at the
+// start costs more than formatting a small file. A bucket holds the rules
+// whose ranges hold both kinds in the order that buildMap gives them: by
+// their position class (stop rules, rules with a context, rules without one;
+// each of specific tokens before any token), in the order of the list within
+// a class, once for each time a range names the kind.
 function createRulesMap(rules) {
-  const map2 = buildMap(rules);
+  const classes = [[], [], [], [], [], []];
+  for (const spec of rules) {
+    const rule2 = spec.rule;
+    const specific = spec.leftTokenRange.isSpecific && spec.rightTokenRange.isSpecific;
+    const position = rule2.action & 3 /* StopAction */ ? 0 : rule2.context !== anyContext ? 2 : 4;
+    const left = new Array(mapRowLength).fill(0);
+    const right = new Array(mapRowLength).fill(0);
+    for (const kind of spec.leftTokenRange.tokens) left[kind]++;
+    for (const kind of spec.rightTokenRange.tokens) right[kind]++;
+    classes[specific ? position : position + 1].push({ rule: rule2, left, right });
+  }
+  const ordered = [].concat(...classes);
+  const bucketOf = (row, column) => {
+    const bucket = [];
+    for (const { rule: rule2, left, right } of ordered) {
+      for (let times = left[row] * right[column]; times > 0; times--) bucket.push(rule2);
+    }
+    return bucket;
+  };
+  const map2 = new Array(mapRowLength * mapRowLength);
   return (context) => {
-    const bucket = map2[getRuleBucketIndex(context.currentTokenSpan.kind, context.nextTokenSpan.kind)];
-    if (bucket) {
+    const row = context.currentTokenSpan.kind;
+    const column = context.nextTokenSpan.kind;
+    if (!(row <= 166 /* LastKeyword */ && column <= 166 /* LastKeyword */)) {
+      Debug.assert(false, "Must compute formatting context from tokens");
+    }
+    const index = row * mapRowLength + column;
+    let bucket = map2[index];
+    if (bucket === void 0) bucket = map2[index] = bucketOf(row, column);
+    if (bucket.length) {
       const rules2 = [];
       let ruleActionMask = 0;
       for (let r = 0; r < bucket.length; r++) {
@@ -366,4 +399,41 @@ function computeTransformFlagsSubtreeExclusions(kind) {
     const childKind = child ? child.kind : 0 /* Unknown */;
     if (parentKindsThatIndent[parent2.kind] === true) return true;
     switch (parent2.kind) {
+//// end
+
+//// replace
+    if (rules) {
+      forEachRight(rules, (rule2) => {
+        lineAction = applyRuleEdits(rule2, previousItem, previousStartLine, currentItem, currentStartLine);
+//// with
+    // Runs for every pair of tokens: the rules are walked from the last to
+    // the first in a loop, without a closure per pair and a call per rule.
+    if (rules) {
+      for (let r = rules.length - 1; r >= 0; r--) {
+        const rule2 = rules[r];
+        lineAction = applyRuleEdits(rule2, previousItem, previousStartLine, currentItem, currentStartLine);
+//// end
+
+//// replace
+        trimTrailingWhitespaces = trimTrailingWhitespaces && !(rule2.action & 16 /* DeleteSpace */) && rule2.flags !== 1 /* CanDeleteNewLines */;
+      });
+    } else {
+//// with
+        trimTrailingWhitespaces = trimTrailingWhitespaces && !(rule2.action & 16 /* DeleteSpace */) && rule2.flags !== 1 /* CanDeleteNewLines */;
+      }
+    } else {
+//// end
+
+//// replace
+  getLineAndCharacterOfPosition(position) {
+    return getLineAndCharacterOfPosition(this, position);
+  }
+//// with
+  // The formatter asks this of nearly every token and node: the answer of
+  // getLineAndCharacterOfPosition, without its calls.
+  getLineAndCharacterOfPosition(position) {
+    const lineStarts = this.lineMap || (this.lineMap = computeLineStarts(this.text));
+    const line = computeLineOfPosition(lineStarts, position);
+    return { line, character: position - lineStarts[line] };
+  }
 //// end
