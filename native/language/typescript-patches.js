@@ -437,3 +437,164 @@ function computeTransformFlagsSubtreeExclusions(kind) {
     return { line, character: position - lineStarts[line] };
   }
 //// end
+
+//// replace
+    function processChildNode(child, inheritedIndentation, parent2, parentDynamicIndentation, parentStartLine, undecoratedParentStartLine, isListItem, isFirstListItem) {
+      Debug.assert(!nodeIsSynthesized(child));
+      if (nodeIsMissing(child) || isGrammarError(parent2, child)) {
+//// with
+    // Runs for every node: its checks call only when they fail, and a node
+    // is missing when it is empty at a real position and no end of file.
+    function processChildNode(child, inheritedIndentation, parent2, parentDynamicIndentation, parentStartLine, undecoratedParentStartLine, isListItem, isFirstListItem) {
+      if (!(child.pos >= 0 && child.end >= 0)) {
+        Debug.assert(!nodeIsSynthesized(child));
+      }
+      if (child.pos === child.end && child.kind !== 1 /* EndOfFileToken */ || isGrammarError(parent2, child)) {
+//// end
+
+//// replace
+    function processChildNodes(nodes, parent2, parentStartLine, parentDynamicIndentation) {
+      Debug.assert(isNodeArray(nodes));
+      Debug.assert(!nodeIsSynthesized(nodes));
+//// with
+    function processChildNodes(nodes, parent2, parentStartLine, parentDynamicIndentation) {
+      if (!(nodes.pos >= 0 && nodes.end >= 0)) {
+        Debug.assert(isNodeArray(nodes));
+        Debug.assert(!nodeIsSynthesized(nodes));
+      }
+//// end
+
+//// replace
+    function consumeTokenAndAdvanceScanner(currentTokenInfo, parent2, dynamicIndentation, container, isListEndToken) {
+      Debug.assert(rangeContainsRange(parent2, currentTokenInfo.token));
+//// with
+    function consumeTokenAndAdvanceScanner(currentTokenInfo, parent2, dynamicIndentation, container, isListEndToken) {
+      if (!(parent2.pos <= currentTokenInfo.token.pos && parent2.end >= currentTokenInfo.token.end)) {
+        Debug.assert(rangeContainsRange(parent2, currentTokenInfo.token));
+      }
+//// end
+
+//// replace
+    while (pos < endPos) {
+      const t = scanner2.getToken();
+      if (!isTrivia(t)) {
+        break;
+      }
+//// with
+    while (pos < endPos) {
+      const t = scanner2.getToken();
+      if (!(t >= 2 /* FirstTriviaToken */ && t <= 7 /* LastTriviaToken */)) {
+        break;
+      }
+//// end
+
+//// replace
+    while (scanner2.getTokenFullStart() < endPos) {
+      currentToken = scanner2.scan();
+      if (!isTrivia(currentToken)) {
+        break;
+      }
+//// with
+    while (scanner2.getTokenFullStart() < endPos) {
+      currentToken = scanner2.scan();
+      if (!(currentToken >= 2 /* FirstTriviaToken */ && currentToken <= 7 /* LastTriviaToken */)) {
+        break;
+      }
+//// end
+
+//// replace
+function hasDecorators(node) {
+  return hasSyntacticModifier(node, 32768 /* Decorator */);
+}
+//// with
+// Asked of every node the formatter visits: a decorator is one of the
+// node's modifiers, so a node without modifiers has none.
+function hasDecorators(node) {
+  return node.modifiers !== void 0 && hasSyntacticModifier(node, 32768 /* Decorator */);
+}
+//// end
+
+//// replace
+function getTokenPosOfNode(node, sourceFile, includeJsDoc) {
+  if (nodeIsMissing(node)) {
+    return node.pos;
+  }
+  if (isJSDocNode(node) || node.kind === 12 /* JsxText */) {
+//// with
+// Asked for the start of nearly every node: nodeIsMissing and isJSDocNode,
+// inline.
+function getTokenPosOfNode(node, sourceFile, includeJsDoc) {
+  if (node === void 0 || node.pos === node.end && node.pos >= 0 && node.kind !== 1 /* EndOfFileToken */) {
+    return node.pos;
+  }
+  if (node.kind >= 310 /* FirstJSDocNode */ && node.kind <= 352 /* LastJSDocNode */ || node.kind === 12 /* JsxText */) {
+//// end
+
+//// replace
+  TokensAreOnSameLine() {
+    if (this.tokensAreOnSameLine === void 0) {
+      const startLine = this.sourceFile.getLineAndCharacterOfPosition(this.currentTokenSpan.pos).line;
+      const endLine = this.sourceFile.getLineAndCharacterOfPosition(this.nextTokenSpan.pos).line;
+//// with
+  // The lines alone, without an answer object for each.
+  TokensAreOnSameLine() {
+    if (this.tokensAreOnSameLine === void 0) {
+      const lineStarts = getLineStarts(this.sourceFile);
+      const startLine = computeLineOfPosition(lineStarts, this.currentTokenSpan.pos);
+      const endLine = computeLineOfPosition(lineStarts, this.nextTokenSpan.pos);
+//// end
+
+//// replace
+  NodeIsOnOneLine(node) {
+    const startLine = this.sourceFile.getLineAndCharacterOfPosition(node.getStart(this.sourceFile)).line;
+    const endLine = this.sourceFile.getLineAndCharacterOfPosition(node.getEnd()).line;
+//// with
+  NodeIsOnOneLine(node) {
+    const lineStarts = getLineStarts(this.sourceFile);
+    const startLine = computeLineOfPosition(lineStarts, node.getStart(this.sourceFile));
+    const endLine = computeLineOfPosition(lineStarts, node.getEnd());
+//// end
+
+//// replace
+function isOptionEnabled(optionName) {
+  return (context) => context.options && hasProperty(context.options, optionName) && !!context.options[optionName];
+}
+function isOptionDisabled(optionName) {
+  return (context) => context.options && hasProperty(context.options, optionName) && !context.options[optionName];
+}
+function isOptionDisabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasProperty(context.options, optionName) || !context.options[optionName];
+}
+function isOptionDisabledOrUndefinedOrTokensOnSameLine(optionName) {
+  return (context) => !context.options || !hasProperty(context.options, optionName) || !context.options[optionName] || context.TokensAreOnSameLine();
+}
+function isOptionEnabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasProperty(context.options, optionName) || !!context.options[optionName];
+}
+//// with
+// The rules ask these for most pairs of tokens: hasProperty, inline.
+function isOptionEnabled(optionName) {
+  return (context) => context.options && hasOwnProperty.call(context.options, optionName) && !!context.options[optionName];
+}
+function isOptionDisabled(optionName) {
+  return (context) => context.options && hasOwnProperty.call(context.options, optionName) && !context.options[optionName];
+}
+function isOptionDisabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasOwnProperty.call(context.options, optionName) || !context.options[optionName];
+}
+function isOptionDisabledOrUndefinedOrTokensOnSameLine(optionName) {
+  return (context) => !context.options || !hasOwnProperty.call(context.options, optionName) || !context.options[optionName] || context.TokensAreOnSameLine();
+}
+function isOptionEnabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasOwnProperty.call(context.options, optionName) || !!context.options[optionName];
+}
+//// end
+
+//// replace
+  function fixTokenKind(tokenInfo, container) {
+    if (isToken(container) && tokenInfo.token.kind !== container.kind) {
+//// with
+  // isToken, inline.
+  function fixTokenKind(tokenInfo, container) {
+    if (container.kind >= 0 /* FirstToken */ && container.kind <= 166 /* LastToken */ && tokenInfo.token.kind !== container.kind) {
+//// end
