@@ -598,3 +598,24 @@ function isOptionEnabledOrUndefined(optionName) {
   function fixTokenKind(tokenInfo, container) {
     if (container.kind >= 0 /* FirstToken */ && container.kind <= 166 /* LastToken */ && tokenInfo.token.kind !== container.kind) {
 //// end
+
+//// replace
+      const childStartLine = sourceFile.getLineAndCharacterOfPosition(childStartPos).line;
+//// with
+      // The line alone, without an answer object for each node.
+      const childStartLine = computeLineOfPosition(getLineStarts(sourceFile), childStartPos);
+//// end
+
+//// replace
+            const prevEndLine = savePreviousRange && sourceFile.getLineAndCharacterOfPosition(savePreviousRange.end).line;
+//// with
+            const prevEndLine = savePreviousRange && computeLineOfPosition(getLineStarts(sourceFile), savePreviousRange.end);
+//// end
+
+//// replace
+      const startLine = sourceFile.getLineAndCharacterOfPosition(startPos).line;
+      const startLinePosition = getLineStartPositionForPosition(startPos, sourceFile);
+//// with
+      const startLine = computeLineOfPosition(getLineStarts(sourceFile), startPos);
+      const startLinePosition = getLineStartPositionForPosition(startPos, sourceFile);
+//// end
