@@ -172,15 +172,48 @@ function createRulesMap(rules) {
 //// with
 // Runs for every pair of tokens: the actions a chosen rule excludes and the
 // test of each rule's contexts are written out in the loop, which makes no
-// closure and no call besides the context predicates. An action of StopProcessingSpaceActions (1) or of a space
-// modification (28) excludes the space modifications, one of
-// StopProcessingTokenActions (2) or of a token modification (96) the token
-// modifications.
+// closure and no call besides the context predicates. An action of
+// StopProcessingSpaceActions (1) or of a space modification (28) excludes the
+// space modifications, one of StopProcessingTokenActions (2) or of a token
+// modification (96) the token modifications.
+// The bucket of a pair of token kinds is made when the pair first occurs: of
+// the 27,889 pairs a file meets a few hundred, and making every bucket at the
+// start costs more than formatting a small file. A bucket holds the rules
+// whose ranges hold both kinds in the order that buildMap gives them: by
+// their position class (stop rules, rules with a context, rules without one;
+// each of specific tokens before any token), in the order of the list within
+// a class, once for each time a range names the kind.
 function createRulesMap(rules) {
-  const map2 = buildMap(rules);
+  const classes = [[], [], [], [], [], []];
+  for (const spec of rules) {
+    const rule2 = spec.rule;
+    const specific = spec.leftTokenRange.isSpecific && spec.rightTokenRange.isSpecific;
+    const position = rule2.action & 3 /* StopAction */ ? 0 : rule2.context !== anyContext ? 2 : 4;
+    const left = new Array(mapRowLength).fill(0);
+    const right = new Array(mapRowLength).fill(0);
+    for (const kind of spec.leftTokenRange.tokens) left[kind]++;
+    for (const kind of spec.rightTokenRange.tokens) right[kind]++;
+    classes[specific ? position : position + 1].push({ rule: rule2, left, right });
+  }
+  const ordered = [].concat(...classes);
+  const bucketOf = (row, column) => {
+    const bucket = [];
+    for (const { rule: rule2, left, right } of ordered) {
+      for (let times = left[row] * right[column]; times > 0; times--) bucket.push(rule2);
+    }
+    return bucket;
+  };
+  const map2 = new Array(mapRowLength * mapRowLength);
   return (context) => {
-    const bucket = map2[getRuleBucketIndex(context.currentTokenSpan.kind, context.nextTokenSpan.kind)];
-    if (bucket) {
+    const row = context.currentTokenSpan.kind;
+    const column = context.nextTokenSpan.kind;
+    if (!(row <= 166 /* LastKeyword */ && column <= 166 /* LastKeyword */)) {
+      Debug.assert(false, "Must compute formatting context from tokens");
+    }
+    const index = row * mapRowLength + column;
+    let bucket = map2[index];
+    if (bucket === void 0) bucket = map2[index] = bucketOf(row, column);
+    if (bucket.length) {
       const rules2 = [];
       let ruleActionMask = 0;
       for (let r = 0; r < bucket.length; r++) {
@@ -366,4 +399,223 @@ function computeTransformFlagsSubtreeExclusions(kind) {
     const childKind = child ? child.kind : 0 /* Unknown */;
     if (parentKindsThatIndent[parent2.kind] === true) return true;
     switch (parent2.kind) {
+//// end
+
+//// replace
+    if (rules) {
+      forEachRight(rules, (rule2) => {
+        lineAction = applyRuleEdits(rule2, previousItem, previousStartLine, currentItem, currentStartLine);
+//// with
+    // Runs for every pair of tokens: the rules are walked from the last to
+    // the first in a loop, without a closure per pair and a call per rule.
+    if (rules) {
+      for (let r = rules.length - 1; r >= 0; r--) {
+        const rule2 = rules[r];
+        lineAction = applyRuleEdits(rule2, previousItem, previousStartLine, currentItem, currentStartLine);
+//// end
+
+//// replace
+        trimTrailingWhitespaces = trimTrailingWhitespaces && !(rule2.action & 16 /* DeleteSpace */) && rule2.flags !== 1 /* CanDeleteNewLines */;
+      });
+    } else {
+//// with
+        trimTrailingWhitespaces = trimTrailingWhitespaces && !(rule2.action & 16 /* DeleteSpace */) && rule2.flags !== 1 /* CanDeleteNewLines */;
+      }
+    } else {
+//// end
+
+//// replace
+  getLineAndCharacterOfPosition(position) {
+    return getLineAndCharacterOfPosition(this, position);
+  }
+//// with
+  // The formatter asks this of nearly every token and node: the answer of
+  // getLineAndCharacterOfPosition, without its calls.
+  getLineAndCharacterOfPosition(position) {
+    const lineStarts = this.lineMap || (this.lineMap = computeLineStarts(this.text));
+    const line = computeLineOfPosition(lineStarts, position);
+    return { line, character: position - lineStarts[line] };
+  }
+//// end
+
+//// replace
+    function processChildNode(child, inheritedIndentation, parent2, parentDynamicIndentation, parentStartLine, undecoratedParentStartLine, isListItem, isFirstListItem) {
+      Debug.assert(!nodeIsSynthesized(child));
+      if (nodeIsMissing(child) || isGrammarError(parent2, child)) {
+//// with
+    // Runs for every node: its checks call only when they fail, and a node
+    // is missing when it is empty at a real position and no end of file.
+    function processChildNode(child, inheritedIndentation, parent2, parentDynamicIndentation, parentStartLine, undecoratedParentStartLine, isListItem, isFirstListItem) {
+      if (!(child.pos >= 0 && child.end >= 0)) {
+        Debug.assert(!nodeIsSynthesized(child));
+      }
+      if (child.pos === child.end && child.kind !== 1 /* EndOfFileToken */ || isGrammarError(parent2, child)) {
+//// end
+
+//// replace
+    function processChildNodes(nodes, parent2, parentStartLine, parentDynamicIndentation) {
+      Debug.assert(isNodeArray(nodes));
+      Debug.assert(!nodeIsSynthesized(nodes));
+//// with
+    function processChildNodes(nodes, parent2, parentStartLine, parentDynamicIndentation) {
+      if (!(nodes.pos >= 0 && nodes.end >= 0)) {
+        Debug.assert(isNodeArray(nodes));
+        Debug.assert(!nodeIsSynthesized(nodes));
+      }
+//// end
+
+//// replace
+    function consumeTokenAndAdvanceScanner(currentTokenInfo, parent2, dynamicIndentation, container, isListEndToken) {
+      Debug.assert(rangeContainsRange(parent2, currentTokenInfo.token));
+//// with
+    function consumeTokenAndAdvanceScanner(currentTokenInfo, parent2, dynamicIndentation, container, isListEndToken) {
+      if (!(parent2.pos <= currentTokenInfo.token.pos && parent2.end >= currentTokenInfo.token.end)) {
+        Debug.assert(rangeContainsRange(parent2, currentTokenInfo.token));
+      }
+//// end
+
+//// replace
+    while (pos < endPos) {
+      const t = scanner2.getToken();
+      if (!isTrivia(t)) {
+        break;
+      }
+//// with
+    while (pos < endPos) {
+      const t = scanner2.getToken();
+      if (!(t >= 2 /* FirstTriviaToken */ && t <= 7 /* LastTriviaToken */)) {
+        break;
+      }
+//// end
+
+//// replace
+    while (scanner2.getTokenFullStart() < endPos) {
+      currentToken = scanner2.scan();
+      if (!isTrivia(currentToken)) {
+        break;
+      }
+//// with
+    while (scanner2.getTokenFullStart() < endPos) {
+      currentToken = scanner2.scan();
+      if (!(currentToken >= 2 /* FirstTriviaToken */ && currentToken <= 7 /* LastTriviaToken */)) {
+        break;
+      }
+//// end
+
+//// replace
+function hasDecorators(node) {
+  return hasSyntacticModifier(node, 32768 /* Decorator */);
+}
+//// with
+// Asked of every node the formatter visits: a decorator is one of the
+// node's modifiers, so a node without modifiers has none.
+function hasDecorators(node) {
+  return node.modifiers !== void 0 && hasSyntacticModifier(node, 32768 /* Decorator */);
+}
+//// end
+
+//// replace
+function getTokenPosOfNode(node, sourceFile, includeJsDoc) {
+  if (nodeIsMissing(node)) {
+    return node.pos;
+  }
+  if (isJSDocNode(node) || node.kind === 12 /* JsxText */) {
+//// with
+// Asked for the start of nearly every node: nodeIsMissing and isJSDocNode,
+// inline.
+function getTokenPosOfNode(node, sourceFile, includeJsDoc) {
+  if (node === void 0 || node.pos === node.end && node.pos >= 0 && node.kind !== 1 /* EndOfFileToken */) {
+    return node.pos;
+  }
+  if (node.kind >= 310 /* FirstJSDocNode */ && node.kind <= 352 /* LastJSDocNode */ || node.kind === 12 /* JsxText */) {
+//// end
+
+//// replace
+  TokensAreOnSameLine() {
+    if (this.tokensAreOnSameLine === void 0) {
+      const startLine = this.sourceFile.getLineAndCharacterOfPosition(this.currentTokenSpan.pos).line;
+      const endLine = this.sourceFile.getLineAndCharacterOfPosition(this.nextTokenSpan.pos).line;
+//// with
+  // The lines alone, without an answer object for each.
+  TokensAreOnSameLine() {
+    if (this.tokensAreOnSameLine === void 0) {
+      const lineStarts = getLineStarts(this.sourceFile);
+      const startLine = computeLineOfPosition(lineStarts, this.currentTokenSpan.pos);
+      const endLine = computeLineOfPosition(lineStarts, this.nextTokenSpan.pos);
+//// end
+
+//// replace
+  NodeIsOnOneLine(node) {
+    const startLine = this.sourceFile.getLineAndCharacterOfPosition(node.getStart(this.sourceFile)).line;
+    const endLine = this.sourceFile.getLineAndCharacterOfPosition(node.getEnd()).line;
+//// with
+  NodeIsOnOneLine(node) {
+    const lineStarts = getLineStarts(this.sourceFile);
+    const startLine = computeLineOfPosition(lineStarts, node.getStart(this.sourceFile));
+    const endLine = computeLineOfPosition(lineStarts, node.getEnd());
+//// end
+
+//// replace
+function isOptionEnabled(optionName) {
+  return (context) => context.options && hasProperty(context.options, optionName) && !!context.options[optionName];
+}
+function isOptionDisabled(optionName) {
+  return (context) => context.options && hasProperty(context.options, optionName) && !context.options[optionName];
+}
+function isOptionDisabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasProperty(context.options, optionName) || !context.options[optionName];
+}
+function isOptionDisabledOrUndefinedOrTokensOnSameLine(optionName) {
+  return (context) => !context.options || !hasProperty(context.options, optionName) || !context.options[optionName] || context.TokensAreOnSameLine();
+}
+function isOptionEnabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasProperty(context.options, optionName) || !!context.options[optionName];
+}
+//// with
+// The rules ask these for most pairs of tokens: hasProperty, inline.
+function isOptionEnabled(optionName) {
+  return (context) => context.options && hasOwnProperty.call(context.options, optionName) && !!context.options[optionName];
+}
+function isOptionDisabled(optionName) {
+  return (context) => context.options && hasOwnProperty.call(context.options, optionName) && !context.options[optionName];
+}
+function isOptionDisabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasOwnProperty.call(context.options, optionName) || !context.options[optionName];
+}
+function isOptionDisabledOrUndefinedOrTokensOnSameLine(optionName) {
+  return (context) => !context.options || !hasOwnProperty.call(context.options, optionName) || !context.options[optionName] || context.TokensAreOnSameLine();
+}
+function isOptionEnabledOrUndefined(optionName) {
+  return (context) => !context.options || !hasOwnProperty.call(context.options, optionName) || !!context.options[optionName];
+}
+//// end
+
+//// replace
+  function fixTokenKind(tokenInfo, container) {
+    if (isToken(container) && tokenInfo.token.kind !== container.kind) {
+//// with
+  // isToken, inline.
+  function fixTokenKind(tokenInfo, container) {
+    if (container.kind >= 0 /* FirstToken */ && container.kind <= 166 /* LastToken */ && tokenInfo.token.kind !== container.kind) {
+//// end
+
+//// replace
+      const childStartLine = sourceFile.getLineAndCharacterOfPosition(childStartPos).line;
+//// with
+      // The line alone, without an answer object for each node.
+      const childStartLine = computeLineOfPosition(getLineStarts(sourceFile), childStartPos);
+//// end
+
+//// replace
+            const prevEndLine = savePreviousRange && sourceFile.getLineAndCharacterOfPosition(savePreviousRange.end).line;
+//// with
+            const prevEndLine = savePreviousRange && computeLineOfPosition(getLineStarts(sourceFile), savePreviousRange.end);
+//// end
+
+//// replace
+      const startLine = sourceFile.getLineAndCharacterOfPosition(startPos).line;
+      const startLinePosition = getLineStartPositionForPosition(startPos, sourceFile);
+//// with
+      const startLine = computeLineOfPosition(getLineStarts(sourceFile), startPos);
+      const startLinePosition = getLineStartPositionForPosition(startPos, sourceFile);
 //// end

@@ -59,6 +59,20 @@ CASES = {
         "const v = o.a\n.b\n.c;\nconst w = o ?\n1 :\n2;\nconst z = 1 +\n2;\n"
         "type T = {\na: string;\n};\nenum E {\nA\n}\nfor (const k of o)\nk;\n"
     ),
+    # Decorators: the only modifiers that move a node's first line, on
+    # classes, members, accessors and parameters, beside other modifiers and
+    # comments, and nodes with modifiers but no decorator.
+    "decorators.ts": (
+        "@a @b(1)\nexport   class K{@c() /* x */ m(@d p:number,@e() q){}\n@f\nstatic  s=1;"
+        "@g get  v(){return 1}private  readonly r=2;@h\n@i async  *w(){}}\n"
+        "export @j class L{}\nabstract  class M{declare  x:number;}\n"
+        "@k\n// line\nclass N {\n@l\n\nm() {}\n}\n"
+    ),
+    # List items each on a line of their own, after comments and blank lines.
+    "lists.ts": (
+        "f(\n  a, // one\n\n    b,\n/* two */ c\n);\nconst l = [\n1,\n   2, 3,\n\n4];\n"
+        "g(a,\n  b)\n  .h(c,\n      d);\nnew K(\n)\n"
+    ),
     # Functions of one line each, many of them, as generated code has.
     "dense.ts": "".join(
         f"function f{i}(a,b){{if(a){{return  b}}else{{return [a,b].map(x=>x+{i})}}}}\n"
