@@ -17,15 +17,16 @@ constexpr std::string_view kSourceMap = "module.map";
 
 }  // namespace
 
-TestFileCache TestFileCache::open(bundler::BuildOptions options, const std::string& file) {
+TestFileCache TestFileCache::open(bundler::BuildOptions options, const std::string& file,
+                                  Disk& disk) {
   options.entryPoints = {file};
   options.entryNames.clear();
-  return TestFileCache(BundleCache::open(std::string(kPurpose), options, servedModules(), {},
-                                         systemDisk(), kTestFileShelf));
+  return TestFileCache(
+      BundleCache::open(std::string(kPurpose), options, servedModules(), {}, disk, kTestFileShelf));
 }
 
-BuildStart TestFileCache::beginBuild(const bundler::BuildOptions& options) {
-  return BundleCache::open(std::string(kPurpose), options, servedModules(), {}, systemDisk(),
+BuildStart TestFileCache::beginBuild(const bundler::BuildOptions& options, Disk& disk) {
+  return BundleCache::open(std::string(kPurpose), options, servedModules(), {}, disk,
                            kTestFileShelf)
       .beginBuild();
 }
