@@ -73,8 +73,15 @@ MaybeError testFiles(const std::vector<std::string>& args) {
   size_t workers =
       serial ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files.size());
   {
+    // One thread runs files while the cache is asked for the rest; the
+    // others join it then.
     std::vector<std::jthread> threads;
-    for (size_t i = 1; i < workers; i++) threads.emplace_back(work);
+    for (size_t i = 1; i < workers; i++) {
+      threads.emplace_back([&] {
+        batch.awaitLookups();
+        work();
+      });
+    }
     work();
   }
   if (interrupts) (*interrupts)->stop();

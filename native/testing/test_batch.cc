@@ -155,9 +155,12 @@ TestBatch::TestBatch(std::vector<std::string> files, bool inOrder)
 void TestBatch::prepare() {
   // Whatever stops the preparation short, every file runs: as it is by then.
   struct PublishAll {
-    ReadyQueue& ready;
-    ~PublishAll() { ready.publishAll(); }
-  } publishAll{ready_};
+    TestBatch& batch;
+    ~PublishAll() {
+      batch.markLookedUp();
+      batch.ready_.publishAll();
+    }
+  } publishAll{*this};
   std::map<std::string, Group> groups;
   ConfigFinder configs;
   for (size_t i = 0; i < files_.size(); i++) {
@@ -194,7 +197,21 @@ void TestBatch::prepare() {
     std::vector<Missing> missing = lookUpGroup(group);
     if (!missing.empty()) builds.emplace_back(&group, std::move(missing));
   }
+  markLookedUp();
   for (auto& [group, missing] : builds) buildMissing(*group, std::move(missing));
+}
+
+void TestBatch::markLookedUp() {
+  {
+    std::lock_guard lock(lookupsMutex_);
+    lookedUp_ = true;
+  }
+  lookupsDone_.notify_all();
+}
+
+void TestBatch::awaitLookups() {
+  std::unique_lock lock(lookupsMutex_);
+  lookupsDone_.wait(lock, [this] { return lookedUp_; });
 }
 
 void TestBatch::keep() {

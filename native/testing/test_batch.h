@@ -6,6 +6,8 @@
 // are built with it.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,6 +69,11 @@ class TestBatch {
   // when every file has been handed out.
   std::optional<size_t> next() { return ready_.take(); }
 
+  // Waits until the cache has been asked for every file (or the preparation
+  // ended early): threads that run files beyond one can wait, so that the
+  // lookups, on which the build waits, are not starved of processors.
+  void awaitLookups();
+
   // The program of a file that next() handed out.
   TestProgram& program(size_t file) { return programs_[file]; }
 
@@ -89,6 +96,7 @@ class TestBatch {
     TestFileCache cache;
   };
   void prepare();
+  void markLookedUp();
   std::vector<Missing> lookUpGroup(Group& group);
   void buildMissing(const Group& group, std::vector<Missing> missing);
   void batchEntry(const Group& group, size_t entry, Program code, bool compiled);
@@ -101,6 +109,9 @@ class TestBatch {
   // Every look at the file system while preparing: a run looks at the paths
   // that many files share once, before its builds and again after each.
   MemoDisk disk_;
+  std::mutex lookupsMutex_;
+  std::condition_variable lookupsDone_;
+  bool lookedUp_ = false;
   std::jthread preparing_;  // last, so that it ends before the rest goes
 };
 

@@ -15,6 +15,12 @@ constexpr BundleShelf kTestFileShelf{"bundles/tests", 2048};
 constexpr std::string_view kModule = "module";
 constexpr std::string_view kSourceMap = "module.map";
 
+// What qv serves, the same for every slot.
+const ServedModules& served() {
+  static const ServedModules modules = servedModules();
+  return modules;
+}
+
 }  // namespace
 
 TestFileCache TestFileCache::open(bundler::BuildOptions options, const std::string& file,
@@ -22,12 +28,11 @@ TestFileCache TestFileCache::open(bundler::BuildOptions options, const std::stri
   options.entryPoints = {file};
   options.entryNames.clear();
   return TestFileCache(
-      BundleCache::open(std::string(kPurpose), options, servedModules(), {}, disk, kTestFileShelf));
+      BundleCache::open(std::string(kPurpose), options, served(), {}, disk, kTestFileShelf));
 }
 
 BuildStart TestFileCache::beginBuild(const bundler::BuildOptions& options, Disk& disk) {
-  return BundleCache::open(std::string(kPurpose), options, servedModules(), {}, disk,
-                           kTestFileShelf)
+  return BundleCache::open(std::string(kPurpose), options, served(), {}, disk, kTestFileShelf)
       .beginBuild();
 }
 
