@@ -25,10 +25,14 @@ std::string sharedModulePath(const std::string& userCacheDir, const std::string&
 }
 
 std::string executableIdentity() {
-  Result<std::string> path = platform::executablePath();
-  if (!path) return {};
-  platform::PathStatus status = platform::pathStatus(*path);
-  return *path + "\n" + std::to_string(status.size) + "\n" + std::to_string(status.modifiedNs);
+  // The build that runs stays the same while it runs: it is looked at once.
+  static const std::string identity = [] {
+    Result<std::string> path = platform::executablePath();
+    if (!path) return std::string();
+    platform::PathStatus status = platform::pathStatus(*path);
+    return *path + "\n" + std::to_string(status.size) + "\n" + std::to_string(status.modifiedNs);
+  }();
+  return identity;
 }
 
 }  // namespace qv

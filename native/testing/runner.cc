@@ -1,7 +1,7 @@
 #include "testing/runner.h"
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -49,11 +49,11 @@ MaybeError testFiles(const std::vector<std::string>& args) {
     if (found->empty()) return Error("no test files found (use *.test.ts or pass a filename)");
     files = std::move(*found);
   }
-  TestBatch batch(files);
-  std::vector<TestProgram>& programs = batch.programs();
+  TestBatch batch(files, serial);
 
   // Files run side by side, one engine each, as many at a time as there are
-  // processors; their output is printed in file order, each file's together.
+  // processors, each as soon as its program is ready; their output is printed
+  // in file order, each file's together.
   std::vector<std::string> headings;
   for (const std::string& file : files) headings.push_back(file + "\n");
   OrderedOutput output(std::move(headings), writeToStandardStreams);
@@ -64,18 +64,24 @@ MaybeError testFiles(const std::vector<std::string>& args) {
     platform::endBySignal(platform::InterruptNotification::firstSignal());
   });
   std::vector<MaybeError> results(files.size());
-  std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < files.size();) {
-      results[i] = runTestFile(files[i], programs[i], output.slot(i));
-      output.finish(i);
+    while (std::optional<size_t> i = batch.next()) {
+      results[*i] = runTestFile(files[*i], batch.program(*i), output.slot(*i));
+      output.finish(*i);
     }
   };
   size_t workers =
       serial ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files.size());
   {
+    // One thread runs files while the cache is asked for the rest; the
+    // others join it then.
     std::vector<std::jthread> threads;
-    for (size_t i = 1; i < workers; i++) threads.emplace_back(work);
+    for (size_t i = 1; i < workers; i++) {
+      threads.emplace_back([&] {
+        batch.awaitLookups();
+        work();
+      });
+    }
     work();
   }
   if (interrupts) (*interrupts)->stop();

@@ -63,12 +63,18 @@ void TestBatch::batchEntry(const Group& group, size_t entry, Program code, bool 
     programs_[file] = BatchedTest{group.entries[entry], code, compiled, ""};
 }
 
+// Hands out the files of the entry, whose programs are ready.
+void TestBatch::publishEntry(const Group& group, size_t entry) {
+  for (size_t file : group.entryFiles[entry]) ready_.publish(file);
+}
+
 // Builds the files of the group that the cache does not hold, in one build:
 // every file an entry point of its own, named by its position, with
 // "qv:test" left out. Each output carries all the code its file runs, and is
-// what a build of the file alone would give.
-void TestBatch::buildMissing(const Group& group, bundler::BuildOptions options,
-                             std::vector<Missing> missing, const std::string& workingDir) {
+// what a build of the file alone would give. The files are handed out as
+// soon as the build ends; their fingerprints are taken after.
+void TestBatch::buildMissing(const Group& group, std::vector<Missing> missing) {
+  bundler::BuildOptions options = group.options;
   options.entryPoints.clear();
   options.entryNames.clear();
   std::vector<std::string> outputNames;  // by missing file, as the metafile names them
@@ -80,11 +86,14 @@ void TestBatch::buildMissing(const Group& group, bundler::BuildOptions options,
   // Each engine imports its precompiled "qv:test"; the bundler asks nothing about it.
   options.plugins = {builtinModulesPluginWithout(kTestModule)};
   options.metafile = true;
-  // The service gets ready while the build's start is taken.
   if (bundler::startService()) return;
-  BuildStart buildStart = TestFileCache::beginBuild(options);
+  // What the lookups saw is no fact of this build: its start and its
+  // fingerprints look again.
+  disk_.forget();
+  BuildStart buildStart = TestFileCache::beginBuild(options, disk_);
   // The fingerprints digest every input next.
   auto result = bundler::build(options, loadDigestLibrary);
+  disk_.forget();
   if (!result || !result->errors.empty()) return;
   std::optional<bundler::Metafile> metafile = bundler::readMetafile(result->metafile);
   if (!metafile) return;
@@ -93,53 +102,75 @@ void TestBatch::buildMissing(const Group& group, bundler::BuildOptions options,
   for (bundler::OutputFile& file : result->outputFiles)
     outputs[file.path] = std::move(file.contents);
   EntryInputs entryInputs(std::move(*metafile));
+  struct Batched {
+    size_t missing;
+    std::vector<bundler::MetafileInput> inputs;
+    std::string sourceMap;
+  };
+  std::vector<Batched> batched;
   for (size_t i = 0; i < missing.size(); i++) {
-    auto output = outputs.find(joinPath(workingDir, outputNames[i]));
+    auto output = outputs.find(joinPath(options.workingDir, outputNames[i]));
     std::optional<std::vector<bundler::MetafileInput>> inputs = entryInputs.of(outputNames[i]);
     if (output == outputs.end() || !inputs || requiresTestModule(*inputs)) continue;
-    size_t entry = missing[i].entry;
     Program code = bundlerProgram(std::move(output->second));
+    batched.push_back({i, std::move(*inputs), code.sourceMap});
+    batchEntry(group, missing[i].entry, std::move(code), false);
+    publishEntry(group, missing[i].entry);
+  }
+  for (Batched& entry : batched) {
+    Missing& file = missing[entry.missing];
     std::optional<InputFingerprint> fingerprint =
-        missing[i].cache.fingerprint(*result, *inputs, buildStart);
+        file.cache.fingerprint(*result, entry.inputs, buildStart);
     if (fingerprint) {
-      built_.push_back({std::move(missing[i].cache), std::move(*fingerprint),
-                        group.entryFiles[entry].front(), code.sourceMap});
+      built_.push_back({std::move(file.cache), std::move(*fingerprint),
+                        group.entryFiles[file.entry].front(), std::move(entry.sourceMap)});
     }
-    batchEntry(group, entry, std::move(code), false);
   }
 }
 
-// Takes the group's files from the cache, and builds the rest.
-void TestBatch::bundleGroup(Group& group) {
-  auto workingDir = platform::absolutePath(".");
-  if (!workingDir) return;
-  bundler::BuildOptions options = std::move(group.options);
-  // Outputs are named in the working directory, where nothing is written.
-  options.outdir = *workingDir;
-  options.workingDir = *workingDir;
-  options.external = {std::string(kTestModule)};
-  options.plugins.clear();
+// Takes the group's files from the cache, handing each out at once; returns the rest.
+std::vector<TestBatch::Missing> TestBatch::lookUpGroup(Group& group) {
   std::vector<Missing> missing;
   for (size_t entry = 0; entry < group.entries.size(); entry++) {
-    TestFileCache cache = TestFileCache::open(options, group.entries[entry]);
-    if (std::optional<Program> cached = cache.lookup())
+    TestFileCache cache = TestFileCache::open(group.options, group.entries[entry], disk_);
+    if (std::optional<Program> cached = cache.lookup()) {
       batchEntry(group, entry, std::move(*cached), true);
-    else
-      missing.push_back({entry, std::move(cache)});
-  }
-  if (!missing.empty()) buildMissing(group, std::move(options), std::move(missing), *workingDir);
-}
-
-TestBatch::TestBatch(const std::vector<std::string>& files) : programs_(files.size()) {
-  std::map<std::string, Group> groups;
-  ConfigFinder configs;
-  for (size_t i = 0; i < files.size(); i++) {
-    auto options = buildOptions(files[i], "", false, &configs);
-    if (!options) {
-      programs_[i] = FailedTest{options.error()};
+      publishEntry(group, entry);
       continue;
     }
-    auto absolutePath = platform::absolutePath(files[i]);
+    // The bundler gets ready while the other files are looked up.
+    if (missing.empty()) (void)bundler::startService();
+    missing.push_back({entry, std::move(cache)});
+  }
+  return missing;
+}
+
+TestBatch::TestBatch(std::vector<std::string> files, bool inOrder)
+    : files_(std::move(files)),
+      programs_(files_.size()),
+      ready_(files_.size(), inOrder),
+      disk_(systemDisk()),
+      preparing_([this] { prepare(); }) {}
+
+void TestBatch::prepare() {
+  // Whatever stops the preparation short, every file runs: as it is by then.
+  struct PublishAll {
+    TestBatch& batch;
+    ~PublishAll() {
+      batch.markLookedUp();
+      batch.ready_.publishAll();
+    }
+  } publishAll{*this};
+  std::map<std::string, Group> groups;
+  ConfigFinder configs;
+  for (size_t i = 0; i < files_.size(); i++) {
+    auto options = buildOptions(files_[i], "", false, &configs);
+    if (!options) {
+      programs_[i] = FailedTest{options.error()};
+      ready_.publish(i);
+      continue;
+    }
+    auto absolutePath = platform::absolutePath(files_[i]);
     if (!absolutePath) continue;
     std::string absolute = std::move(*absolutePath);
     // The entry names the file in a JSON string, which holds only UTF-8; the
@@ -154,10 +185,37 @@ TestBatch::TestBatch(const std::vector<std::string>& files) : programs_(files.si
     }
     group.entryFiles[at->second].push_back(i);
   }
-  for (auto& [key, group] : groups) bundleGroup(group);
+  auto workingDir = platform::absolutePath(".");
+  if (!workingDir) return;
+  std::vector<std::pair<Group*, std::vector<Missing>>> builds;
+  for (auto& [key, group] : groups) {
+    // Outputs are named in the working directory, where nothing is written.
+    group.options.outdir = *workingDir;
+    group.options.workingDir = *workingDir;
+    group.options.external = {std::string(kTestModule)};
+    group.options.plugins.clear();
+    std::vector<Missing> missing = lookUpGroup(group);
+    if (!missing.empty()) builds.emplace_back(&group, std::move(missing));
+  }
+  markLookedUp();
+  for (auto& [group, missing] : builds) buildMissing(*group, std::move(missing));
+}
+
+void TestBatch::markLookedUp() {
+  {
+    std::lock_guard lock(lookupsMutex_);
+    lookedUp_ = true;
+  }
+  lookupsDone_.notify_all();
+}
+
+void TestBatch::awaitLookups() {
+  std::unique_lock lock(lookupsMutex_);
+  lookupsDone_.wait(lock, [this] { return lookedUp_; });
 }
 
 void TestBatch::keep() {
+  if (preparing_.joinable()) preparing_.join();
   bool written = false;
   for (Built& built : built_) {
     std::string& module = std::get<BatchedTest>(programs_[built.file]).newlyCompiled;

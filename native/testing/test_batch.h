@@ -6,13 +6,19 @@
 // are built with it.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "base/error.h"
 #include "engine/session.h"
+#include "platform/memo_disk.h"
 #include "program/input_fingerprint.h"
+#include "testing/ready_queue.h"
 #include "testing/test_file_cache.h"
 
 namespace qv {
@@ -45,14 +51,34 @@ using TestProgram = std::variant<SeparateTest, BatchedTest, FailedTest>;
 // requires "qv:test" (a require needs the module bundled in). A file from the
 // cache comes with its module compiled; a new build goes there, one slot per
 // file, once its file has run and compiled its module.
+//
+// The programs are prepared on a thread of the batch's own, and each file is
+// handed out as soon as its program is ready: the files the cache holds run
+// while the others build.
 class TestBatch {
  public:
-  explicit TestBatch(const std::vector<std::string>& files);
+  // Starts preparing the programs of files. inOrder hands the files out
+  // strictly in list order, as for a run of one file at a time.
+  TestBatch(std::vector<std::string> files, bool inOrder);
+  // Waits for the preparation to end.
+  ~TestBatch() = default;
+  TestBatch(const TestBatch&) = delete;
+  TestBatch& operator=(const TestBatch&) = delete;
 
-  // The programs of the files, by position.
-  std::vector<TestProgram>& programs() { return programs_; }
+  // The next file to run, by position, once its program is ready; nullopt
+  // when every file has been handed out.
+  std::optional<size_t> next() { return ready_.take(); }
 
-  // Keeps the builds of the files that compiled their modules in the cache.
+  // Waits until the cache has been asked for every file (or the preparation
+  // ended early): threads that run files beyond one can wait, so that the
+  // lookups, on which the build waits, are not starved of processors.
+  void awaitLookups();
+
+  // The program of a file that next() handed out.
+  TestProgram& program(size_t file) { return programs_[file]; }
+
+  // Keeps the builds of the files that compiled their modules in the cache,
+  // once every file has run.
   void keep();
 
  private:
@@ -69,13 +95,24 @@ class TestBatch {
     size_t entry;
     TestFileCache cache;
   };
-  void bundleGroup(Group& group);
-  void buildMissing(const Group& group, bundler::BuildOptions options, std::vector<Missing> missing,
-                    const std::string& workingDir);
+  void prepare();
+  void markLookedUp();
+  std::vector<Missing> lookUpGroup(Group& group);
+  void buildMissing(const Group& group, std::vector<Missing> missing);
   void batchEntry(const Group& group, size_t entry, Program code, bool compiled);
+  void publishEntry(const Group& group, size_t entry);
 
+  std::vector<std::string> files_;
   std::vector<TestProgram> programs_;
   std::vector<Built> built_;
+  ReadyQueue ready_;
+  // Every look at the file system while preparing: a run looks at the paths
+  // that many files share once, before its builds and again after each.
+  MemoDisk disk_;
+  std::mutex lookupsMutex_;
+  std::condition_variable lookupsDone_;
+  bool lookedUp_ = false;
+  std::jthread preparing_;  // last, so that it ends before the rest goes
 };
 
 // The session of a batched test file: the generated entry, named apart from

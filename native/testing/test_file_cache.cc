@@ -15,18 +15,24 @@ constexpr BundleShelf kTestFileShelf{"bundles/tests", 2048};
 constexpr std::string_view kModule = "module";
 constexpr std::string_view kSourceMap = "module.map";
 
-}  // namespace
-
-TestFileCache TestFileCache::open(bundler::BuildOptions options, const std::string& file) {
-  options.entryPoints = {file};
-  options.entryNames.clear();
-  return TestFileCache(BundleCache::open(std::string(kPurpose), options, servedModules(), {},
-                                         systemDisk(), kTestFileShelf));
+// What qv serves, the same for every slot.
+const ServedModules& served() {
+  static const ServedModules modules = servedModules();
+  return modules;
 }
 
-BuildStart TestFileCache::beginBuild(const bundler::BuildOptions& options) {
-  return BundleCache::open(std::string(kPurpose), options, servedModules(), {}, systemDisk(),
-                           kTestFileShelf)
+}  // namespace
+
+TestFileCache TestFileCache::open(bundler::BuildOptions options, const std::string& file,
+                                  Disk& disk) {
+  options.entryPoints = {file};
+  options.entryNames.clear();
+  return TestFileCache(
+      BundleCache::open(std::string(kPurpose), options, served(), {}, disk, kTestFileShelf));
+}
+
+BuildStart TestFileCache::beginBuild(const bundler::BuildOptions& options, Disk& disk) {
+  return BundleCache::open(std::string(kPurpose), options, served(), {}, disk, kTestFileShelf)
       .beginBuild();
 }
 

@@ -18,11 +18,12 @@ namespace qv {
 class TestFileCache {
  public:
   // The slot of file (absolute) built with options, which name the build's
-  // working directory; their entry points are replaced by file.
-  static TestFileCache open(bundler::BuildOptions options, const std::string& file);
+  // working directory; their entry points are replaced by file. The slot and
+  // the files its fingerprints follow are reached through disk.
+  static TestFileCache open(bundler::BuildOptions options, const std::string& file, Disk& disk);
 
   // What to take just before a build of options, for the fingerprints of its files.
-  static BuildStart beginBuild(const bundler::BuildOptions& options);
+  static BuildStart beginBuild(const bundler::BuildOptions& options, Disk& disk);
 
   // The file's module compiled, with its source map, when the slot holds an
   // entry whose facts all hold.

@@ -3,6 +3,7 @@ change, only the files that the change can reach are built again (in one
 build), the rest come from the cache, and the run prints exactly what a run
 with no cache at all prints. Which files were built shows in the cache: each
 file's entry names the file, and only a new build writes it."""
+import json
 import os
 import shutil
 import subprocess
@@ -183,3 +184,31 @@ def test_a_file_runs_its_modules_in_import_order_whatever_other_files_share(tmp_
                          'console.log(seen);\n'})
         node = subprocess.run(["node", "first.mjs"], cwd=tmp_path, capture_output=True, text=True)
         assert node.stdout == "set\n"
+
+
+def test_serial_runs_files_in_list_order_while_some_come_from_the_cache_and_some_build(tmp_path):
+    # Each file appends its name to one log as it runs; the log lies outside
+    # the suite's directory, so that writing it changes nothing the builds read.
+    log = tmp_path / "order.log"
+    logs = ('import { test } from "qv:test";\nimport { appendFileSync } from "node:fs";\n'
+            'test("%s", () => appendFileSync(' + json.dumps(str(log)) + ', "%s"));\n')
+    names = ["a", "b", "c", "d"]
+    suite = tmp_path / "suite"
+    write(suite, {f"{name}.test.js": logs % (name, name) for name in names})
+    env = {**os.environ, "XDG_CACHE_HOME": str(tmp_path / "cache")}
+
+    def run(*args):
+        log.unlink(missing_ok=True)
+        result = subprocess.run([QV_BIN, "test", *args], cwd=suite, env=env,
+                                capture_output=True, text=True, timeout=60)
+        expected = "".join(f"{name}.test.js\n  pass {name}\n" for name in names)
+        assert (result.returncode, result.stdout, result.stderr) == (0, expected, "")
+        return log.read_text()
+
+    # Sources must have settled for a while before a build is kept.
+    time.sleep(2.1)
+    run()
+    # The first file builds again; the others, from the cache, are ready first.
+    rewrite(suite / "a.test.js", "appendFileSync(", "void 0, appendFileSync(")
+    assert run("--serial") == "abcd"
+    assert sorted(run()) == names
