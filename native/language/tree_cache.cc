@@ -15,6 +15,7 @@
 #include "platform/cache_paths.h"
 #include "platform/sha256.h"
 #include "platform/system.h"
+#include "platform/zlib.h"
 
 namespace qv {
 
@@ -32,6 +33,8 @@ const std::string& entryDirectory() {
   }();
   return directory;
 }
+
+std::string checksum(std::string_view bytes) { return std::to_string(zlib::crc32(0, bytes)); }
 
 std::optional<std::string> entryPath(const std::string& key) {
   if (entryDirectory().empty()) return std::nullopt;
@@ -68,9 +71,14 @@ JSValue jsLoadTree(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   Result<std::string> entry = readRegularFile(*path, kMaxEntryBytes);
   std::string header = std::string(kEntryFormat) + *digest + "\n";
   if (!entry || !entry->starts_with(header)) return JS_UNDEFINED;
+  std::string_view rest = std::string_view(*entry).substr(header.size());
+  size_t newline = rest.find('\n');
+  if (newline == std::string_view::npos) return JS_UNDEFINED;
+  std::string_view tree = rest.substr(newline + 1);
+  if (rest.substr(0, newline) != checksum(tree)) return JS_UNDEFINED;
   // The entry counts as used now.
   ::utimensat(AT_FDCWD, path->c_str(), nullptr, 0);
-  return decodeTree(ctx, std::string_view(*entry).substr(header.size()), argv[2]);
+  return decodeTree(ctx, tree, argv[2]);
 }
 
 JSValue jsSaveTree(JSContext* ctx, JSValueConst, JSValueConst* argv) {
@@ -84,7 +92,8 @@ JSValue jsSaveTree(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   // Once per run, the entries that no check has used for long go.
   static std::once_flag swept;
   std::call_once(swept, [] { removeUnusedEntries(entryDirectory(), kEntrySuffix); });
-  publishFile(*path, std::string(kEntryFormat) + *digest + "\n" + *tree, ".tree-");
+  publishFile(*path, std::string(kEntryFormat) + *digest + "\n" + checksum(*tree) + "\n" + *tree,
+              ".tree-");
   return JS_UNDEFINED;
 }
 

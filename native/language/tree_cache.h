@@ -2,7 +2,8 @@
 // a check after an edit parses again only the files whose text changed. An
 // entry is named by its key (qv's build and what the service says the parse
 // depended on: the file's name and the parse settings) and holds the digest
-// of the text it was parsed from and the parsed file in tree_codec's form.
+// of the text it was parsed from, a checksum, and the parsed file in
+// tree_codec's form.
 // One entry per key: a new text replaces the entry. A cache that cannot be
 // read or written changes no result, as the file is simply parsed.
 #pragma once

@@ -29,8 +29,27 @@ enum Tag : uint8_t {
   kSpecial,     // an element of the specials, by index
 };
 
-// Deeper graphs are left unwritten: parsed files nest far less.
-constexpr int kMaxDepth = 20000;
+// The most stack that writing or reading one graph may take: a graph that
+// nests deeper (a chain of thousands of containers or flow nodes does) is
+// left unwritten, or refused. Callers run on a stack of at least twice this.
+constexpr std::uintptr_t kStackBudget = std::uintptr_t{48} << 20;
+
+// Measures the stack taken since construction.
+class StackGauge {
+ public:
+  StackGauge() : base_(here()) {}
+  bool exhausted() const {
+    std::uintptr_t now = here();
+    return (base_ > now ? base_ - now : now - base_) > kStackBudget;
+  }
+
+ private:
+  static std::uintptr_t here() {
+    volatile char probe = 0;
+    return reinterpret_cast<std::uintptr_t>(&probe);
+  }
+  std::uintptr_t base_;
+};
 
 // The elements of an array, each owned.
 std::vector<JsValue> elementsOf(JSContext* ctx, JSValueConst array) {
@@ -60,7 +79,7 @@ class TreeWriter {
   }
 
   std::optional<std::string> write(JSValueConst root) {
-    if (!value(root, 0)) {
+    if (!value(root)) {
       JS_FreeValue(ctx_, JS_GetException(ctx_));
       return std::nullopt;
     }
@@ -81,7 +100,7 @@ class TreeWriter {
     out_.append(static_cast<const char*>(data), size);
   }
 
-  bool value(JSValueConst v, int depth) {
+  bool value(JSValueConst v) {
     switch (JS_VALUE_GET_NORM_TAG(v)) {
       case JS_TAG_UNDEFINED:
         put(kUndefined);
@@ -108,7 +127,7 @@ class TreeWriter {
       case JS_TAG_STRING_ROPE:
         return string(v);
       case JS_TAG_OBJECT:
-        return object(v, depth);
+        return object(v);
       default:
         return false;
     }
@@ -146,7 +165,7 @@ class TreeWriter {
     return true;
   }
 
-  bool object(JSValueConst v, int depth) {
+  bool object(JSValueConst v) {
     void* pointer = JS_VALUE_GET_PTR(v);
     for (size_t i = 0; i < specials_.size(); i++) {
       if (specials_[i] == pointer) {
@@ -161,9 +180,9 @@ class TreeWriter {
       putNumber(found->second);
       return true;
     }
-    if (depth >= kMaxDepth) return false;
-    if (JS_IsArray(v)) return array(v, depth);
-    if (JS_IsMap(v) || JS_IsSet(v)) return collection(v, depth);
+    if (stack_.exhausted()) return false;
+    if (JS_IsArray(v)) return array(v);
+    if (JS_IsMap(v) || JS_IsSet(v)) return collection(v);
     if (JS_IsFunction(ctx_, v) || JS_GetClassID(v) != plainClass_) return false;
     JsValue prototype(ctx_, JS_GetPrototype(ctx_, v));
     size_t index = 0;
@@ -173,23 +192,23 @@ class TreeWriter {
     if (index == specials_.size()) return false;
     put(kObject);
     putNumber(index);
-    return properties(v, depth, false);
+    return properties(v, false);
   }
 
-  bool array(JSValueConst v, int depth) {
+  bool array(JSValueConst v) {
     JsValue prototype(ctx_, JS_GetPrototype(ctx_, v));
     if (JS_VALUE_GET_PTR(prototype.get()) != JS_VALUE_GET_PTR(arrayPrototype_.get())) return false;
     std::vector<JsValue> elements = elementsOf(ctx_, v);
     put(kArray);
     putNumber(elements.size());
     for (const JsValue& element : elements) {
-      if (element.isException() || !value(element.get(), depth + 1)) return false;
+      if (element.isException() || !value(element.get())) return false;
     }
-    return properties(v, depth, true);
+    return properties(v, true);
   }
 
   // A Map as its entries' keys and values, a Set as its values.
-  bool collection(JSValueConst v, int depth) {
+  bool collection(JSValueConst v) {
     bool isMap = JS_IsMap(v);
     JSValueConst argument[] = {v};
     JsValue items(ctx_, JS_Call(ctx_, arrayFrom_.get(), JS_UNDEFINED, 1, argument));
@@ -199,19 +218,19 @@ class TreeWriter {
     putNumber(list.size());
     for (const JsValue& item : list) {
       if (!isMap) {
-        if (!value(item.get(), depth + 1)) return false;
+        if (!value(item.get())) return false;
         continue;
       }
       JsValue key(ctx_, JS_GetPropertyUint32(ctx_, item.get(), 0));
       JsValue entry(ctx_, JS_GetPropertyUint32(ctx_, item.get(), 1));
-      if (!value(key.get(), depth + 1) || !value(entry.get(), depth + 1)) return false;
+      if (!value(key.get()) || !value(entry.get())) return false;
     }
     return true;
   }
 
   // The enumerable own properties with string keys (for an array, those that
   // are not indices), in their order. A getter or setter fails the write.
-  bool properties(JSValueConst v, int depth, bool skipIndices) {
+  bool properties(JSValueConst v, bool skipIndices) {
     JSPropertyEnum* table = nullptr;
     uint32_t count = 0;
     if (JS_GetOwnPropertyNames(ctx_, &table, &count, v, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY)) {
@@ -233,7 +252,7 @@ class TreeWriter {
       JsValue getter(ctx_, descriptor.getter), setter(ctx_, descriptor.setter);
       JsValue item(ctx_, descriptor.value);
       if (!(descriptor.flags & JS_PROP_WRITABLE) || !JS_IsUndefined(getter.get()) ||
-          !JS_IsUndefined(setter.get()) || !name(atom) || !value(item.get(), depth + 1)) {
+          !JS_IsUndefined(setter.get()) || !name(atom) || !value(item.get())) {
         ok = false;
         break;
       }
@@ -257,6 +276,7 @@ class TreeWriter {
     return true;
   }
 
+  StackGauge stack_;
   JSContext* ctx_;
   std::string out_;
   std::vector<void*> specials_;
@@ -285,7 +305,7 @@ class TreeReader {
   }
 
   JSValue read() {
-    JSValue root = value(0);
+    JSValue root = value();
     if (JS_IsException(root) || at_ != end_) {
       JS_FreeValue(ctx_, root);
       JS_FreeValue(ctx_, JS_GetException(ctx_));
@@ -316,8 +336,8 @@ class TreeReader {
 
   JSValue fail() { return JS_EXCEPTION; }
 
-  JSValue value(int depth) {
-    if (at_ == end_ || depth > kMaxDepth) return fail();
+  JSValue value() {
+    if (at_ == end_ || stack_.exhausted()) return fail();
     uint8_t tag = static_cast<uint8_t>(*at_++);
     uint64_t n = 0;
     switch (tag) {
@@ -346,12 +366,12 @@ class TreeReader {
         if (!number(n) || n >= strings_.size()) return fail();
         return JS_DupValue(ctx_, strings_[n].get());
       case kObject:
-        return object(depth);
+        return object();
       case kArray:
-        return array(depth);
+        return array();
       case kMap:
       case kSet:
-        return collection(depth, tag == kMap);
+        return collection(tag == kMap);
       case kObjectRef:
         if (!number(n) || n >= objects_.size() || JS_IsUndefined(objects_[n].get())) return fail();
         return JS_DupValue(ctx_, objects_[n].get());
@@ -380,17 +400,17 @@ class TreeReader {
     return v;
   }
 
-  JSValue object(int depth) {
+  JSValue object() {
     uint64_t prototype = 0;
     if (!number(prototype) || prototype >= specials_.size()) return fail();
     JsValue result(ctx_, JS_NewObjectProto(ctx_, specials_[prototype].get()));
     if (result.isException()) return fail();
     objects_.emplace_back(ctx_, JS_DupValue(ctx_, result.get()));
-    if (!properties(result.get(), depth)) return fail();
+    if (!properties(result.get())) return fail();
     return result.release();
   }
 
-  JSValue array(int depth) {
+  JSValue array() {
     uint64_t length = 0;
     if (!count(length)) return fail();
     size_t slot = objects_.size();
@@ -398,7 +418,7 @@ class TreeReader {
     std::vector<JSValue> elements;
     elements.reserve(length);
     for (uint64_t i = 0; i < length; i++) {
-      JSValue element = value(depth + 1);
+      JSValue element = value();
       if (JS_IsException(element)) {
         for (JSValue done : elements) JS_FreeValue(ctx_, done);
         return fail();
@@ -409,12 +429,12 @@ class TreeReader {
     JsValue result(ctx_, JS_NewArrayFrom(ctx_, static_cast<int>(elements.size()), elements.data()));
     if (result.isException()) return fail();
     objects_[slot] = JsValue(ctx_, JS_DupValue(ctx_, result.get()));
-    if (!properties(result.get(), depth)) return fail();
+    if (!properties(result.get())) return fail();
     return result.release();
   }
 
   // A Map from its entries, or a Set from its values.
-  JSValue collection(int depth, bool isMap) {
+  JSValue collection(bool isMap) {
     uint64_t size = 0;
     if (!count(size)) return fail();
     size_t slot = objects_.size();
@@ -425,7 +445,7 @@ class TreeReader {
       for (JSValue item : items) JS_FreeValue(ctx_, item);
     };
     for (uint64_t i = 0; i < size; i++) {
-      JSValue item = isMap ? entry(depth) : value(depth + 1);
+      JSValue item = isMap ? entry() : value();
       if (JS_IsException(item)) {
         release();
         return fail();
@@ -443,11 +463,11 @@ class TreeReader {
   }
 
   // A Map's entry: the array [key, value].
-  JSValue entry(int depth) {
+  JSValue entry() {
     JSValue pair[2];
-    pair[0] = value(depth + 1);
+    pair[0] = value();
     if (JS_IsException(pair[0])) return fail();
-    pair[1] = value(depth + 1);
+    pair[1] = value();
     if (JS_IsException(pair[1])) {
       JS_FreeValue(ctx_, pair[0]);
       return fail();
@@ -455,13 +475,13 @@ class TreeReader {
     return JS_NewArrayFrom(ctx_, 2, pair);
   }
 
-  bool properties(JSValueConst target, int depth) {
+  bool properties(JSValueConst target) {
     uint64_t size = 0;
     if (!count(size)) return false;
     for (uint64_t i = 0; i < size; i++) {
       JSAtom atom = JS_ATOM_NULL;
       if (!name(atom)) return false;
-      JSValue item = value(depth + 1);
+      JSValue item = value();
       if (JS_IsException(item)) return false;
       if (JS_DefinePropertyValue(ctx_, target, atom, item, JS_PROP_C_W_E) < 0) return false;
     }
@@ -484,6 +504,7 @@ class TreeReader {
     return true;
   }
 
+  StackGauge stack_;
   JSContext* ctx_;
   const char* at_;
   const char* end_;

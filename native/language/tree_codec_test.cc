@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/value.h"
+#include "platform/thread.h"
 
 namespace qv {
 namespace {
@@ -124,9 +125,19 @@ TEST_F(TreeCodecTest, RefusesWhatItCannotCarry) {
       "new (class Other {})()",                                          // a prototype not listed
       "Object.create(null)",                                             // no prototype
       "(() => { class Sub extends Array {} return new Sub(); })()",      // an array of another kind
-      "(() => { let v = {}; for (let i = 0; i < 50000; i++) v = { v }; return v; })()",
   };
   for (const char* root : refused) EXPECT_FALSE(encode(root)) << root;
+}
+
+// A graph nested past the stack budget is refused, on a stack that holds it.
+TEST_F(TreeCodecTest, RefusesWhatNestsTooDeep) {
+  std::optional<std::string> bytes = std::string("unset");
+  ASSERT_FALSE(platform::runOnThread(size_t{256} << 20, [&] {
+    JS_UpdateStackTop(rt_);
+    bytes = encode("(() => { let v = {}; for (let i = 0; i < 3e5; i++) v = { v }; return v; })()");
+  }));
+  JS_UpdateStackTop(rt_);
+  EXPECT_FALSE(bytes);
 }
 
 TEST_F(TreeCodecTest, MalformedBytesReadAsNothing) {
