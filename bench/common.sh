@@ -129,6 +129,9 @@ stop_server() {
 start_server() {
   local name="$1" out="$scratch/$1.out" i
   shift
+  # Emptied first: the server's own redirection happens in the background, and
+  # a reused scratch directory still holds the port of an earlier run.
+  : >"$out"
   "$@" >"$out" 2>"$scratch/$name.err" &
   server_pid=$!
   port=""

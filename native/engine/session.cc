@@ -9,6 +9,8 @@
 #include "engine/bindings.h"
 #include "engine/bytecode_script.h"
 #include "engine/event_loop.h"
+#include "engine/json_parse.h"
+#include "engine/json_stringify.h"
 #include "engine/module_compiler.h"
 #include "engine/rejections.h"
 #include "engine/runtime.h"
@@ -56,7 +58,7 @@ class Session {
     record = std::make_unique<SessionRecord>(ctx);
     JS_SetContextOpaque(ctx, record.get());
     timers = &record->add(std::make_unique<Timers>());
-    return timers->install(ctx);
+    return timers->install(ctx) && installJsonParse(ctx) && installJsonStringify(ctx);
   }
 
   JSRuntime* rt = nullptr;

@@ -5,15 +5,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "engine/value.h"
 #include "node/child_stdio.h"
 #include "node/natives.h"
@@ -68,6 +71,30 @@ struct RunResult {
   std::string err;
 };
 
+// Whether the child ends before the deadline (it is then left to be reaped).
+bool exitsBefore(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  FileDescriptor pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) return false;
+    if (pidFd.get() >= 0) {
+      pollfd exit{pidFd.get(), POLLIN, 0};
+      int ready = ::poll(&exit, 1, static_cast<int>(left));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return false;
+      continue;
+    }
+    // Without a pidfd, the exit is looked for now and then.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid)
+      return true;
+    ::poll(nullptr, 0, static_cast<int>(std::min<int64_t>(left, 10)));
+  }
+}
+
 // Feeds input and drains the output pipes until the child closes them and
 // ends, or the time limit passes or an output grows past maxBuffer bytes (when
 // not 0): the child then gets killSignal.
@@ -119,6 +146,12 @@ void exchange(RunResult& result, Pipe& in, Pipe& out, Pipe& err, std::string_vie
       }
     }
     if (result.overflowed) break;
+  }
+  // The pipes closed (or there were none): the limit still holds while the child runs.
+  if (timeoutMs > 0 && !result.timedOut && !result.overflowed &&
+      !exitsBefore(result.pid, deadline)) {
+    ::kill(result.pid, killSignal);
+    result.timedOut = true;
   }
   int status = 0;
   while (::waitpid(result.pid, &status, 0) < 0 && errno == EINTR) {
@@ -211,6 +244,7 @@ JSValue spawnSync(JSContext* ctx, JSValueConst, JSValueConst* argv) {
 void bindChildProcess(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "spawnSync", 9, spawnSync);
   bindChildProcessStreams(ctx, natives);
+  bindIpcChannel(ctx, natives);
 }
 
 }  // namespace qv::node

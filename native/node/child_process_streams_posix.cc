@@ -7,15 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "engine/session_record.h"
 #include "engine/value.h"
 #include "node/child_stdio.h"
+#include "node/engine_step.h"
 #include "node/natives.h"
 #include "platform/spawn_posix.h"
 
@@ -114,11 +116,7 @@ class Child {
   // Watcher thread: hands a step to the engine and waits until it was taken;
   // false when the session ends first.
   bool deliver(std::function<void(JSContext*)> step) {
-    std::promise<bool> taken;
-    std::future<bool> result = taken.get_future();
-    record_.events.offer([this, step = std::move(step)] { step(record_.ctx); },
-                         [&taken](bool ran) { taken.set_value(ran); });
-    return result.get();
+    return runOnEngine(record_, std::move(step));
   }
 
   // Engine thread: onEvent(kind, a, b); an exception goes to the program's
@@ -277,34 +275,48 @@ class ChildProcesses : public Activity {
   std::map<int64_t, std::unique_ptr<Child>> children;
 };
 
-// The descriptors of one side of the child's standard streams: ours (the
-// parent's end of each pipe) and the child's.
+// The descriptors of the child's standard streams and of its channel: ours
+// (the parent's end of each pipe and of the channel's socket pair) and the
+// child's, one per entry of its list.
 struct StdioEnds {
   std::array<int, 3> ours{-1, -1, -1};
-  std::array<int, 3> theirs{-1, -1, -1};
+  int channel = -1;
+  std::vector<int> theirs;
   void closeTheirs() {
     for (int& fd : theirs) {
       if (fd >= 0) ::close(std::exchange(fd, -1));
     }
   }
   void closeOurs() {
-    for (int& fd : ours) {
-      if (fd >= 0) ::close(std::exchange(fd, -1));
+    for (int* fd : {&ours[0], &ours[1], &ours[2], &channel}) {
+      if (*fd >= 0) ::close(std::exchange(*fd, -1));
     }
   }
 };
 
-// Opens the pipes, /dev/null ends and copies of given descriptors for the
-// modes as stdioMode reads them; the errno of a failure.
+// Opens the pipes, /dev/null ends, copies of given descriptors and the
+// channel's socket pair for the modes as stdioMode reads them; the errno of
+// a failure. Entries past the standard streams are a channel ("ipc"), a
+// descriptor, or nothing.
 int openStdio(const std::vector<std::string>& modes, StdioEnds& ends) {
-  for (int fd = 0; fd < 3; ++fd) {
-    StdioMode mode = stdioMode(static_cast<size_t>(fd) < modes.size() ? modes[fd] : "pipe");
-    if (mode.fd == fd) continue;  // inherited
+  ends.theirs.assign(std::max<size_t>(modes.size(), 3), -1);
+  for (int fd = 0; fd < static_cast<int>(ends.theirs.size()); ++fd) {
+    std::string_view name = static_cast<size_t>(fd) < modes.size() ? modes[fd] : "pipe";
+    if (name == "ipc") {
+      int pair[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return errno;
+      ends.channel = pair[0];
+      ends.theirs[fd] = pair[1];
+      continue;
+    }
+    StdioMode mode = stdioMode(name);
+    if (mode.fd == fd && fd < 3) continue;  // inherited
     if (mode.fd >= 0) {
       ends.theirs[fd] = ::fcntl(mode.fd, F_DUPFD_CLOEXEC, 3);
       if (ends.theirs[fd] < 0) return errno;
       continue;
     }
+    if (fd >= 3) continue;
     if (mode.ignore) {
       ends.theirs[fd] = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
       if (ends.theirs[fd] < 0) return errno;
@@ -319,11 +331,12 @@ int openStdio(const std::vector<std::string>& modes, StdioEnds& ends) {
   return 0;
 }
 
-// spawnChild(path, args, cwd, env, stdio, onEvent) → {id, pid} or {error}:
+// spawnChild(path, args, cwd, env, stdio, onEvent) → {id, pid, channelFd} or {error}:
 // args include argv[0]; cwd is undefined for this process's; env an array of
-// "NAME=value" or undefined for this process's; stdio three modes as
-// stdioMode reads them. onEvent(1 | 2, bytes) brings output of standard output
-// or error, null at its end; onEvent(3, code, signal) the exit (code null
+// "NAME=value" or undefined for this process's; stdio the modes of the child's
+// descriptors as openStdio reads them (at least the three standard streams).
+// channelFd is our end of an "ipc" entry's socket pair, for ipcOpen. onEvent(1 | 2, bytes) brings
+// output of standard output or error, null at its end; onEvent(3, code, signal) the exit (code null
 // when a signal, numbered, ended the child).
 JSValue spawnChild(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   std::string path = toStdString(ctx, argv[0]);
@@ -372,6 +385,8 @@ JSValue spawnChild(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   ChildProcesses::of(ctx).children.emplace(id, std::move(child));
   JS_SetPropertyStr(ctx, result.get(), "id", JS_NewInt64(ctx, id));
   JS_SetPropertyStr(ctx, result.get(), "pid", JS_NewInt32(ctx, *pid));
+  if (ends.channel >= 0)
+    JS_SetPropertyStr(ctx, result.get(), "channelFd", JS_NewInt32(ctx, ends.channel));
   return result.release();
 }
 

@@ -40,6 +40,7 @@ void bindZlib(JSContext* ctx, JSValueConst natives);
 void bindBrotli(JSContext* ctx, JSValueConst natives);
 void bindChildProcess(JSContext* ctx, JSValueConst natives);
 void bindChildProcessStreams(JSContext* ctx, JSValueConst natives);
+void bindIpcChannel(JSContext* ctx, JSValueConst natives);
 
 // Throws Node's error for a failed system call: "ENOENT: no such file or
 // directory, open 'path'" with errno (negative), code, syscall and, when

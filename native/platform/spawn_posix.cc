@@ -28,9 +28,11 @@ namespace {
 }
 
 // Runs in the child between fork and exec, so it makes async-signal-safe
-// calls only. An exec that fails sends its errno over errorFd.
+// calls only. descriptors is the child's own copy, changed in place. An exec
+// that fails sends its errno over errorFd.
 [[noreturn]] void execChild(const char* path, char* const argv[], char* const envp[],
-                            std::array<int, 3> stdio, const char* cwd, pid_t parent, int errorFd) {
+                            std::span<int> descriptors, const char* cwd, pid_t parent,
+                            int errorFd) {
   // Killed when the forking thread ends (which lasts as long as the process,
   // see ForkThread). A parent that died before this line is no longer the
   // parent: the signal would never come, so the child ends here.
@@ -42,8 +44,16 @@ namespace {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int target = 0; target < 3; ++target) {
-    int fd = stdio[target];
+  int count = static_cast<int>(descriptors.size());
+  // A source among the targets moves above them first, so that no copy
+  // into its place overwrites it before it is read.
+  for (int target = 0; target < count; ++target) {
+    int& fd = descriptors[target];
+    if (fd >= 0 && fd < count && fd != target && (fd = ::fcntl(fd, F_DUPFD_CLOEXEC, count)) < 0)
+      exitWithErrno(errorFd);
+  }
+  for (int target = 0; target < count; ++target) {
+    int fd = descriptors[target];
     if (fd < 0) continue;
     // dup2 clears close-on-exec on the copy; a descriptor already in place needs it cleared.
     if ((fd == target ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, target)) < 0) exitWithErrno(errorFd);
@@ -54,12 +64,15 @@ namespace {
 }
 
 Result<pid_t> forkAndExec(const std::string& path, char* const argv[], char* const envp[],
-                          std::array<int, 3> stdio, const std::string& cwd) {
+                          std::span<const int> descriptors, const std::string& cwd) {
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return systemError("pipe", errno);
+  // The child changes its copy; made here, since the child may not allocate.
+  std::vector<int> childDescriptors(descriptors.begin(), descriptors.end());
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
-  if (pid == 0) execChild(path.c_str(), argv, envp, stdio, cwd.c_str(), parent, errorPipe[1]);
+  if (pid == 0)
+    execChild(path.c_str(), argv, envp, childDescriptors, cwd.c_str(), parent, errorPipe[1]);
   int forkErrno = errno;
   ::close(errorPipe[1]);
   if (pid < 0) {
@@ -139,8 +152,8 @@ class ForkThread {
 }  // namespace
 
 Result<pid_t> spawnChild(const std::string& path, char* const argv[], char* const envp[],
-                         std::array<int, 3> stdio, const std::string& cwd) {
-  auto fork = [&] { return forkAndExec(path, argv, envp, stdio, cwd); };
+                         std::span<const int> descriptors, const std::string& cwd) {
+  auto fork = [&] { return forkAndExec(path, argv, envp, descriptors, cwd); };
   if (::gettid() == ::getpid()) return fork();
   return ForkThread::shared().run(fork);
 }

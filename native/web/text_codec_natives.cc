@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
+#include "engine/json_parse.h"
 #include "engine/value.h"
 #include "web/natives.h"
 #include "web/utf8_decoder.h"
@@ -57,12 +59,26 @@ JSValue decode(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   return decodedAs(decoded.text, decoded.used);
 }
 
+// jsonParseBytes(bytes) → the value of the JSON text that the bytes hold in
+// well-formed UTF-8 (after a byte order mark, if any), read in place;
+// undefined when they hold anything else, for the script to decode them and
+// use JSON.parse.
+JSValue jsonParseBytes(JSContext* ctx, JSValueConst, JSValueConst* argv) {
+  auto bytes = uint8ArrayBytes(ctx, argv[0]);
+  if (!bytes) return JS_EXCEPTION;
+  std::string_view input(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  if (!isValidUtf8(input)) return JS_UNDEFINED;
+  return parseJsonText(ctx, input).value_or(JS_UNDEFINED);
+}
+
 }  // namespace
 
 void bindTextCodec(JSContext* ctx, JSValueConst natives) {
   bind(ctx, natives, "utf8Encode", 1, encode);
   bind(ctx, natives, "utf8EncodeInto", 2, encodeInto);
   bind(ctx, natives, "utf8Decode", 3, decode);
+  bind(ctx, natives, "jsonParseBytes", 1, jsonParseBytes);
 }
 
 }  // namespace qv::web

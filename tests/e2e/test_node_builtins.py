@@ -116,12 +116,21 @@ def test_stdin_through_readline(tmp_path):
     assert (result.returncode, result.stdout, result.stderr) == (0, "ONE|TWO|THREE\n", "")
 
 
-def test_fork_and_ipc_are_refused_by_name(tmp_path):
-    write(tmp_path, {"app.js": "import cp from 'node:child_process';\n"
-                               "for (const run of [() => cp.fork('child.js'), () => cp.spawn('true', { stdio: ['pipe', 'pipe', 'pipe', 'ipc'] })]) {\n"
-                               "  try { run(); } catch (error) { console.log(error.code, error.message); }\n"
+def test_what_the_channel_cannot_carry_is_refused_by_name(tmp_path):
+    # node takes these (its own serializer, its own flags, a channel in any
+    # place); qv says plainly that it does not, before any child starts.
+    write(tmp_path, {"child.js": "process.send('never');\n",
+                     "app.js": "import cp from 'node:child_process';\n"
+                               "for (const run of [\n"
+                               "  () => cp.fork('child.js', [], { serialization: 'advanced' }),\n"
+                               "  () => cp.fork('child.js', { execArgv: ['--inspect'] }),\n"
+                               "  () => cp.spawn('true', { stdio: ['ipc', 'pipe', 'pipe'] }),\n"
+                               "]) {\n"
+                               "  try { run(); console.log('started'); } catch (error) { console.log(error.code, error.message); }\n"
                                "}\n"})
     result = run_qv("run", "app.js", cwd=tmp_path)
     assert (result.returncode, result.stderr) == (0, "")
-    assert result.stdout == ("ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process.fork is not available in qv\n"
-                             "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process: an 'ipc' channel is not available in qv\n")
+    assert result.stdout == (
+        "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process: qv's channel carries JSON messages only (serialization 'advanced' is not available)\n"
+        "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process.fork: qv takes no execArgv (the runtime's own flags)\n"
+        "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM child_process: qv puts the 'ipc' channel only after the standard streams\n")

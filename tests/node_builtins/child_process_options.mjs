@@ -16,6 +16,10 @@ for (const [command, options] of [
   ["printf 0123456789 >&2; exec sleep 5", { maxBuffer: 4, encoding: "utf8" }],
   ["printf abc", { maxBuffer: 3, encoding: "utf8" }],
   ["printf abc", { maxBuffer: Infinity, encoding: "latin1" }],
+  // The time limit holds with no pipe to watch, or once the child closed them.
+  ["exec sleep 5", { timeout: 50, stdio: "inherit" }],
+  ["exec sleep 5", { timeout: 50, stdio: "ignore" }],
+  ["exec >&- 2>&-; exec sleep 5", { timeout: 50 }],
 ]) {
   const result = cp.spawnSync("/bin/sh", ["-c", command], options);
   print("spawnSync", command, result.status, result.signal, result.stdout, result.stderr, errorFields(result.error));

@@ -88,8 +88,10 @@
     async bytes() {
       return this.#bytes.slice();
     }
+    // UTF-8 decoded, a leading byte order mark dropped.
     async text() {
-      return utf8Decode(this.#bytes, true, false)[0];
+      const text = utf8Decode(this.#bytes, true, false)[0];
+      return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
     }
     stream() {
       const bytes = this.#bytes;

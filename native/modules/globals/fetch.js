@@ -6,14 +6,19 @@
 // full until the script reads.
 ((natives, load) => {
   "use strict";
-  const { fetchStart, fetchAbort, fetchResume, fetchUpload, fetchUploadEnd, utf8Encode, utf8Decode } = natives;
+  const { fetchStart, fetchAbort, fetchResume, fetchUpload, fetchUploadEnd, utf8Encode, utf8Decode, jsonParseBytes } =
+    natives;
   const { usv, byteString, requireArguments, isObject, bufferSourceBytes, finishClass } = load("webidl");
   const { AbortSignal, addAbortAlgorithm, detachSignal, newSignal, signalAbort } = load("events");
   const { URL, URLSearchParams } = load("url");
 
   const tokenPattern = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
   const httpWhitespace = /^[\t\n\r ]+|[\t\n\r ]+$/g;
-  const decodeText = (bytes) => utf8Decode(bytes, true, false)[0];
+  // A body's text: UTF-8 decoded, a leading byte order mark dropped.
+  const decodeText = (bytes) => {
+    const text = utf8Decode(bytes, true, false)[0];
+    return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  };
 
   // ---- Headers ----
 
@@ -300,7 +305,11 @@
       return Promise.reject(error);
     }
   };
-  const parseJson = (bytes) => JSON.parse(decodeText(bytes));
+  // Plain JSON in UTF-8 is read in place, without a string of the text first.
+  const parseJson = (bytes) => {
+    const value = jsonParseBytes(bytes);
+    return value !== undefined ? value : JSON.parse(decodeText(bytes));
+  };
 
   // The copy of a body for clone(): a stream is teed, its first branch kept.
   const cloneBody = (body) => {

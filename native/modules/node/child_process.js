@@ -1,6 +1,7 @@
-// node:child_process — spawn, exec and execFile and their Sync forms. The
+// node:child_process — spawn, exec, execFile and fork, and the Sync forms. The
 // Sync forms run a child to its end while the script waits; the asynchronous
-// forms stream its output while it runs (the natives' spawnChild).
+// forms stream its output while it runs (the natives' spawnChild); a child
+// with an 'ipc' entry (every forked one) has a channel for messages.
 ((natives, require) => {
   "use strict";
   const { Buffer } = require("buffer");
@@ -24,8 +25,13 @@
     } else if (!Array.isArray(stdio)) {
       throw invalidStdio(stdio);
     }
-    if (stdio.includes("ipc")) throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process: an 'ipc' channel is not available in qv");
-    return [0, 1, 2].map((fd) => {
+    const channels = stdio.filter((mode) => mode === "ipc").length;
+    if (channels > 0 && sync) throw codeError(Error, "ERR_IPC_SYNC_FORK", "IPC cannot be used with synchronous forks");
+    if (channels > 1) throw codeError(Error, "ERR_IPC_ONE_PIPE", "Child process can have only one IPC pipe");
+    // Past the standard streams, the child gets only a channel or a descriptor.
+    const extra = stdio.slice(3).map((mode) => (mode === "ipc" ? "ipc" : typeof mode === "number" ? String(Math.trunc(mode)) : typeof mode?.fd === "number" ? String(mode.fd) : "none"));
+    while (extra.length > 0 && extra.at(-1) === "none") extra.pop();
+    const standard = [0, 1, 2].map((fd) => {
       const mode = stdio[fd];
       if (mode === undefined || mode === null || mode === "pipe" || mode === "overlapped") return "pipe";
       if (typeof mode === "number" && mode < 0) return "pipe";
@@ -33,12 +39,14 @@
       if (mode === "inherit") return String(fd);
       if (typeof mode === "number") return String(Math.trunc(mode));
       if (typeof mode === "object" && typeof mode.fd === "number") return String(mode.fd);
+      if (mode === "ipc") throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process: qv puts the 'ipc' channel only after the standard streams");
       if (typeof mode === "string" || ArrayBuffer.isView(mode)) {
         if (sync) return "pipe";
         throw codeError(TypeError, "ERR_INVALID_SYNC_FORK_INPUT", `Asynchronous forks do not support Buffer, TypedArray, DataView or string input: ${require("util").inspect(mode)}`);
       }
       throw invalidStdio(mode);
     });
+    return [...standard, ...extra];
   };
   const envList = (env) => (env === undefined ? undefined : Object.entries(env).filter(([, v]) => v !== undefined).map(([k, v]) => `${k}=${v}`));
   const spawnError = (syscall, file, errno, args) => {
@@ -154,7 +162,6 @@
     unref() {
       if (this._id !== undefined) natives.childRef(this._id, false);
     }
-    disconnect() {}
     [Symbol.dispose]() {
       if (!this.killed) this.kill();
     }
@@ -177,12 +184,25 @@
     return search.split(":").map((dir) => `${dir || "."}/${file}`).find(executable);
   };
 
-  const failToStart = (child, file, args, errno) => {
+  const failToStart = (child, file, args, errno, withChannel) => {
+    if (withChannel) child.connected = true;
     globalThis.process.nextTick(() => {
+      child.exitCode = -errno;
       child.emit("error", spawnError("spawn", file, errno, args));
-      setImmediate(() => child.emit("close", -errno, null));
+      child.connected = false;
+      setImmediate(() => {
+        child.emit("close", -errno, null);
+        if (withChannel) child.emit("disconnect");
+      });
     });
     return child;
+  };
+  // The environment of a child with a channel: where to find it, and how
+  // messages are written.
+  const channelEnv = (env, stdio) => {
+    const list = envList(env ?? globalThis.process.env);
+    list.push(`NODE_CHANNEL_FD=${stdio.indexOf("ipc")}`, "NODE_CHANNEL_SERIALIZATION_MODE=json");
+    return list;
   };
 
   function spawn(file, args, options) {
@@ -194,12 +214,18 @@
     const child = new ChildProcess();
     child.spawnfile = file;
     child.spawnargs = [file, ...args];
-    const path = programPath(file, options.env);
-    if (path === undefined) return failToStart(child, file, args, 2);
     const stdio = normalizeStdio(options.stdio);
+    const withChannel = stdio.includes("ipc");
+    if (withChannel && options.serialization !== undefined && options.serialization !== "json") {
+      if (options.serialization !== "advanced") throw codeError(TypeError, "ERR_INVALID_ARG_VALUE", `The property 'options.serialization' must be one of: undefined, 'json', 'advanced'. Received ${require("util").inspect(options.serialization)}`);
+      throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process: qv's channel carries JSON messages only (serialization 'advanced' is not available)");
+    }
+    const path = programPath(file, options.env);
+    if (path === undefined) return failToStart(child, file, args, 2, withChannel);
     const streams = { 1: null, 2: null };
     let exited = false;
     let openStreams = 0;
+    let catchUp = null;
     const maybeClose = () => {
       if (exited && openStreams === 0) child.emit("close", child.exitCode, child.signalCode);
     };
@@ -208,6 +234,16 @@
         const stream = streams[kind];
         if (a === null) stream.push(null);
         else stream.push(Buffer.from(a.buffer, a.byteOffset, a.byteLength));
+        return;
+      }
+      // What an ended child sent before it ended comes first: 'exit' waits
+      // until the channel emitted what is readable now, and its end when
+      // that was read too (a child's end closes with it, unless a process
+      // it started holds it).
+      if (catchUp !== null) {
+        const exit = () => onEvent(kind, a, b);
+        catchUp(exit);
+        catchUp = null;
         return;
       }
       exited = true;
@@ -221,10 +257,20 @@
       maybeClose();
     };
     const cwd = options.cwd === undefined || options.cwd === null ? undefined : String(options.cwd);
-    const started = natives.spawnChild(path, [options.argv0 ?? file, ...args], cwd, envList(options.env), stdio, onEvent);
-    if (started.error !== undefined) return failToStart(child, file, args, started.error);
+    const env = withChannel ? channelEnv(options.env, stdio) : envList(options.env);
+    const started = natives.spawnChild(path, [options.argv0 ?? file, ...args], cwd, env, stdio, onEvent);
+    if (started.error !== undefined) return failToStart(child, file, args, started.error, withChannel);
     child._id = started.id;
     child.pid = started.pid;
+    if (withChannel) {
+      // 'close' waits for the channel's end as well.
+      openStreams++;
+      const onEnd = () => {
+        openStreams--;
+        maybeClose();
+      };
+      catchUp = require("ipc_channel")(child, started.channelFd, { onEnd });
+    }
     if (stdio[0] === "pipe") {
       child.stdin = new Writable({
         write(chunk, encoding, callback) {
@@ -253,7 +299,7 @@
     }
     child.stdout = streams[1];
     child.stderr = streams[2];
-    child.stdio = [child.stdin, child.stdout, child.stderr];
+    child.stdio = [child.stdin, child.stdout, child.stderr, ...stdio.slice(3).map(() => null)];
     globalThis.process.nextTick(() => child.emit("spawn"));
     return child;
   }
@@ -349,8 +395,27 @@
     new Promise((resolve, reject) => exec(command, options, (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve({ stdout, stderr }))));
   execFile[promisified] = (file, args, options) =>
     new Promise((resolve, reject) => execFile(file, args, options, (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve({ stdout, stderr }))));
-  const fork = () => {
-    throw Object.assign(new Error("child_process.fork is not available in qv"), { code: "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM" });
-  };
+  // fork: a qv child running modulePath, with a channel to this process.
+  function fork(modulePath, args, options) {
+    if (modulePath instanceof URL) modulePath = require("url").fileURLToPath(modulePath);
+    else if (Buffer.isBuffer(modulePath)) modulePath = modulePath.toString();
+    if (typeof modulePath !== "string") {
+      const shown = modulePath === null || modulePath === undefined ? String(modulePath) : `type ${typeof modulePath} (${String(modulePath)})`;
+      throw codeError(TypeError, "ERR_INVALID_ARG_TYPE", `The "modulePath" argument must be of type string or an instance of Buffer or URL. Received ${shown}`);
+    }
+    if (!Array.isArray(args)) {
+      options = args;
+      args = [];
+    }
+    options = { ...options };
+    if (options.execArgv !== undefined && options.execArgv.length > 0) {
+      throw codeError(Error, "ERR_FEATURE_UNAVAILABLE_ON_PLATFORM", "child_process.fork: qv takes no execArgv (the runtime's own flags)");
+    }
+    let stdio = options.stdio ?? (options.silent ? "pipe" : "inherit");
+    if (typeof stdio === "string") stdio = [stdio, stdio, stdio, "ipc"];
+    else if (!stdio.includes("ipc")) throw codeError(Error, "ERR_CHILD_PROCESS_IPC_REQUIRED", "Forked processes must have an IPC channel, missing value 'ipc' in options.stdio");
+    const execPath = options.execPath ?? globalThis.process.execPath;
+    return spawn(execPath, ["run", modulePath, ...args], { ...options, stdio, shell: false });
+  }
   return { spawn, spawnSync, exec, execSync, execFile, execFileSync, fork, ChildProcess };
 });

@@ -229,5 +229,14 @@
     natives.exit(exitCode);
   };
   natives.setLoopHooks(runTicks, () => process.emit("beforeExit", exitCode ?? 0), emitExit, uncaught, failed);
+  // A child forked with a channel finds it where the parent said; the
+  // variables are the parent's message to this process alone.
+  const channelFd = natives.envGet("NODE_CHANNEL_FD");
+  if (channelFd !== undefined) {
+    const serialization = natives.envGet("NODE_CHANNEL_SERIALIZATION_MODE") ?? "json";
+    natives.envSet("NODE_CHANNEL_FD", undefined);
+    natives.envSet("NODE_CHANNEL_SERIALIZATION_MODE", undefined);
+    if (serialization === "json") require("ipc_channel")(process, Number(channelFd), { counted: true });
+  }
   return process;
 });
