@@ -115,9 +115,11 @@ for project in dense concat-1mb concat-5mb; do
   measure "fmt-$project" "$project" prettier "'$prettier' --check --log-level silent ."
 done
 [ -n "$deno" ] || echo "deno unavailable: skipped" >&2
-# qv keeps check results in the user cache: the cold rows start without them.
-group_prepare[check-starter]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
-group_prepare[check-rxjs]="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks'"
+# qv keeps check results and parsed files in the user cache: the cold rows
+# start without them.
+cold="rm -rf '$XDG_CACHE_HOME/qv-runtime/checks' '$XDG_CACHE_HOME/qv-runtime/trees'"
+group_prepare[check-starter]="$cold"
+group_prepare[check-rxjs]="$cold"
 
 # The edit loop on rxjs: a rerun with nothing changed, and a rerun after one
 # source file changed inside a function (a new statement every run), beside

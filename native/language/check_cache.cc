@@ -31,25 +31,6 @@ constexpr size_t kMaxEntryBytes = size_t{512} << 20;
 constexpr int64_t kUnusedEntrySeconds = int64_t{30} * 24 * 60 * 60;
 constexpr std::string_view kEntrySuffix = ".check";
 
-// Removes the entries in directory that no check has used (their modification
-// time is renewed on every use) for kUnusedEntrySeconds. Removing an entry
-// only makes a miss; failures are ignored.
-void removeUnusedEntries(const std::string& directory) {
-  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);
-  if (!stream) return;
-  int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - kUnusedEntrySeconds;
-  while (dirent* entry = ::readdir(stream.get())) {
-    std::string_view name = entry->d_name;
-    if (!name.ends_with(kEntrySuffix)) continue;
-    struct stat status;
-    if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
-    if (S_ISREG(status.st_mode) && status.st_mtime < cutoff) {
-      ::unlinkat(::dirfd(stream.get()), entry->d_name, 0);
-    }
-  }
-}
-
 std::string checksum(std::string_view text) { return std::to_string(zlib::crc32(0, text)); }
 
 // Everything the result depends on besides the disk: qv's build (which holds
@@ -114,6 +95,22 @@ std::optional<CheckEntry> decodeEntry(std::string_view text, const std::string& 
 
 }  // namespace
 
+void removeUnusedEntries(const std::string& directory, std::string_view suffix) {
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);
+  if (!stream) return;
+  int64_t cutoff = static_cast<int64_t>(std::time(nullptr)) - kUnusedEntrySeconds;
+  while (dirent* entry = ::readdir(stream.get())) {
+    std::string_view name = entry->d_name;
+    if (!name.ends_with(suffix)) continue;
+    struct stat status;
+    if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISREG(status.st_mode) && status.st_mtime < cutoff) {
+      ::unlinkat(::dirfd(stream.get()), entry->d_name, 0);
+    }
+  }
+}
+
 bool CheckEntry::holds() const {
   return std::all_of(facts.begin(), facts.end(), [](const auto& fact) {
     return diskAnswer(fact.first.first, fact.first.second) == fact.second;
@@ -147,7 +144,7 @@ std::optional<CheckEntry> CheckCache::lookup() const {
 void CheckCache::store(const HostFacts& facts, const LanguageResult& result) const {
   if (entryPath_.empty() || platform::makeDirAll(parentDir(entryPath_))) return;
   publishFile(entryPath_, entryText(key_, facts, result), ".check-");
-  removeUnusedEntries(parentDir(entryPath_));
+  removeUnusedEntries(parentDir(entryPath_), kEntrySuffix);
 }
 
 Result<LanguageResult> checkWithCache(LanguageRequest request, EngineTeardown teardown) {

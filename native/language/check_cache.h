@@ -47,6 +47,11 @@ class CheckCache {
   std::string key_;
 };
 
+// Removes the entries in directory (the files named with suffix) that no
+// check has used (their modification time is renewed on every use) for 30
+// days. Removing an entry only makes a miss; failures are ignored.
+void removeUnusedEntries(const std::string& directory, std::string_view suffix);
+
 // Checks a project through the cache: an entry whose facts hold is the
 // answer; otherwise the check runs, incrementally from the entry's build
 // information when there is one, and its result is stored.

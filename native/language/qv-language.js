@@ -29,6 +29,8 @@
     realpath: (path) => host.realpath(absolute(path)),
     getDirectories: (path) => listing(absolute(path)).directories,
     write: () => {},
+    // Versions of files are digests of their text, made by the host.
+    createHash: host.hash && ((text) => host.hash(text)),
     readDirectory: (path, extensions, excludes, includes, depth) =>
       ts.matchFiles(absolute(path), extensions, excludes, includes, input.caseSensitive,
         input.cwd, depth, listing, (dir) => host.realpath(dir)),
@@ -190,6 +192,7 @@
     // The host skips the JSDoc that cannot change a TypeScript file's
     // diagnostics, as the compiler's own command line does.
     compilerHost.jsDocParsingMode = ts.JSDocParsingMode.ParseForTypeErrors;
+    if (host.loadTree) reuseParsedFiles(compilerHost, options);
     const saved = savedState(input.buildInfo);
     let previous = saved && saved.build;
     const readFile = compilerHost.readFile;
@@ -238,6 +241,50 @@
     }
     if (outcome.tooDeep) return { count, error: outcome.tooDeep };
     return { count, error: diagnosticsText(outcome.diagnostics), buildInfo: outcome.buildInfo };
+  };
+
+  // Parsing and binding every file again is most of the time of a check after
+  // an edit: each file that the compiler reads is parsed and bound at once
+  // (the binder sees one file at a time, and the checker binds no file that
+  // is bound) and kept in the host's cache, before the checker changes it; a
+  // file whose text and settings are those of a kept one is read back from
+  // there instead. A kept file holds the compiler's nodes and symbols, plain
+  // objects, arrays, Maps and Sets, and the function that sets its module
+  // indicator, which is given again.
+  const reuseParsedFiles = (compilerHost, options) => {
+    const allocator = ts.objectAllocator;
+    const prototypes = [Object.prototype, allocator.getNodeConstructor().prototype,
+      allocator.getTokenConstructor().prototype, allocator.getIdentifierConstructor().prototype,
+      allocator.getPrivateIdentifierConstructor().prototype,
+      allocator.getSourceFileConstructor().prototype, allocator.getSymbolConstructor().prototype];
+    const settings = JSON.stringify(options);
+    const getSourceFile = compilerHost.getSourceFile;
+    compilerHost.getSourceFile = (fileName, parseOptions, onError, fresh) => {
+      const parse = () => getSourceFile.call(compilerHost, fileName, parseOptions, onError, fresh);
+      let text;
+      try {
+        text = compilerHost.readFile(fileName);
+      } catch {
+        return parse();
+      }
+      if (typeof text !== "string") return parse();
+      const { languageVersion, impliedNodeFormat, jsDocParsingMode } =
+        typeof parseOptions === "object" ? parseOptions : { languageVersion: parseOptions };
+      const key = JSON.stringify([fileName, languageVersion, impliedNodeFormat, jsDocParsingMode,
+        settings]);
+      // The module indicator as the compiler makes it for this file, made
+      // when it is first asked for.
+      const indicator = (file) =>
+        ts.createSourceFile(fileName, "", parseOptions).setExternalModuleIndicator(file);
+      const kept = host.loadTree(key, text, [...prototypes, indicator]);
+      if (kept) return kept;
+      const file = parse();
+      if (file && file.text === text) {
+        ts.bindSourceFile(file, options);
+        host.saveTree(key, text, file, [...prototypes, file.setExternalModuleIndicator]);
+      }
+      return file;
+    };
   };
 
   // The saved state of an earlier check: the compiler's build information and

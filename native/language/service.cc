@@ -13,6 +13,7 @@
 #include "language/compiler_files.h"
 #include "language/gc_policy.h"
 #include "language/service_names.h"
+#include "language/tree_cache.h"
 #include "platform/thread.h"
 
 namespace qv {
@@ -70,6 +71,7 @@ Result<std::string> runService(const LanguageRequest& request, const std::string
   JS_SetPropertyStr(ctx, qvCompiler.get(), "request",
                     JS_ParseJSON(ctx, json.data(), json.size(), "<request>"));
   files.bindInto(ctx, qvCompiler.get());
+  if (request.Command == "check") bindTreeCache(ctx, qvCompiler.get());
   JsValue global(ctx, JS_GetGlobalObject(ctx));
   JS_SetPropertyStr(ctx, global.get(), "qvCompiler", qvCompiler.release());
 

@@ -197,6 +197,23 @@ def test_a_damaged_entry_is_a_miss(tmp_path, monkeypatch, damage):
     assert outcome(run_qv("check", cwd=project)) == outcome(first)
 
 
+@pytest.mark.parametrize("damage", [truncate, flip_a_byte, make_directory, make_fifo])
+def test_damaged_kept_files_are_parsed_again(tmp_path, monkeypatch, damage):
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
+    project = tmp_path / "project"
+    write(project, PROJECT)
+    assert run_qv("check", cwd=project).returncode == 0
+    kept = glob.glob(str(tmp_path / "cache" / "qv-runtime" / "trees" / "*.tree"))
+    # The sources, the standard declarations and qv's.
+    assert len(kept) > 4
+    for entry in kept:
+        damage(entry)
+    write(project, {"src/shapes.ts": 'export const size = "three";\n'})
+    warm = run_qv("check", cwd=project)
+    assert "error TS2322" in warm.stderr
+    assert outcome(warm) == outcome(check_cold(project, tmp_path))
+
+
 def test_entries_unused_for_30_days_are_removed_when_one_is_stored(tmp_path, monkeypatch):
     monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
     checks = tmp_path / "cache" / "qv-runtime" / "checks"
