@@ -280,8 +280,15 @@
       if (kept) return kept;
       const file = parse();
       if (file && file.text === text) {
+        // The checker keys what it learns of a node by the node's number,
+        // counted from one in each process; the binder numbers the nodes of
+        // dynamically named assignments, and a file kept with such numbers
+        // would share them with other nodes when read back.
+        const numbered = ts.getNodeId({});
         ts.bindSourceFile(file, options);
-        host.saveTree(key, text, file, [...prototypes, file.setExternalModuleIndicator]);
+        if (ts.getNodeId({}) === numbered + 1) {
+          host.saveTree(key, text, file, [...prototypes, file.setExternalModuleIndicator]);
+        }
       }
       return file;
     };
