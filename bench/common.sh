@@ -146,6 +146,26 @@ start_server() {
 
 report() { PYTHONPATH="$root/bench" python3 "$@"; }
 
+# For scripts that time operations themselves and print "OP MS CHECK" lines:
+# runs every added command once a round, the runtimes taking turns so that
+# noise touches all alike, then prints the medians per operation.
+# Arguments: rounds, the unit of a row ("operation"), the operations.
+take_turns() {
+  local rounds="$1" unit="$2" round i
+  shift 2
+  : >"$scratch/times.txt"
+  for ((round = 0; round < rounds; round++)); do
+    for i in "${!names[@]}"; do
+      bash -c "${commands[$i]}" | sed "s/^/${names[$i]} /" >>"$scratch/times.txt"
+    done
+  done
+  report - "$scratch/times.txt" "$unit" "$*" "${names[@]}" <<'PY'
+import sys
+from report import print_operations
+print_operations(sys.argv[1], sys.argv[4:], sys.argv[3].split(), sys.argv[2])
+PY
+}
+
 time_commands() {
   local json="$1"
   shift

@@ -64,32 +64,4 @@ add node "node '$scratch/ops.mjs' '$scratch'"
 add_peer "$bun" bun "'$bun' '$scratch/ops.mjs' '$scratch'"
 add_peer "$deno" deno "'$deno' run -q -A '$scratch/ops.mjs' '$scratch'"
 
-: >"$scratch/times.txt"
-for ((round = 0; round < rounds; round++)); do
-  # Runtimes take turns within a round, so that noise touches all alike.
-  for i in "${!names[@]}"; do
-    bash -c "${commands[$i]}" | sed "s/^/${names[$i]} /" >>"$scratch/times.txt"
-  done
-done
-
-report - "$scratch/times.txt" "${names[@]}" <<'PY'
-import collections, statistics, sys
-from report import ratio
-times = collections.defaultdict(list)
-checks = collections.defaultdict(set)
-for line in open(sys.argv[1]):
-    runtime, op, ms, check = line.split()
-    times[(runtime, op)].append(float(ms))
-    checks[op].add(check)
-names = sys.argv[2:]
-ops = ["read", "codec", "sha256", "gzip"]
-for op in ops:
-    if len(checks[op]) != 1:
-        print(f"warning: {op} results differ between runtimes: {checks[op]}")
-print("\nmedian ms per operation" + "".join(f"  {n:>9s}" for n in names) + "".join(f"  qv/{n:<5s}" for n in names[1:]))
-for op in ops:
-    medians = {n: statistics.median(times[(n, op)]) for n in names}
-    row = f"  {op:21s}" + "".join(f"  {medians[n]:9.2f}" for n in names)
-    row += "".join(f"  {ratio(medians['qv'], medians[n]):8.2f}" for n in names[1:])
-    print(row)
-PY
+take_turns "$rounds" operation read codec sha256 gzip

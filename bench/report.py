@@ -17,8 +17,14 @@ As a module (the benchmarks run their own rows with PYTHONPATH=bench):
                              one row per command: median in ms, an optional
                              extra column, and qv/peer against the row qv_of
                              names (None: no ratio on that row).
+    print_operations(path, names, ops, unit)
+                             for benchmarks that time operations inside each
+                             runtime: lines "RUNTIME OP MS CHECK" in path, one
+                             row per operation with each runtime's median and
+                             qv/peer; a warning where the checks differ.
 """
 import argparse
+import collections
 import json
 import statistics
 
@@ -51,6 +57,28 @@ def print_table(m, title, qv_of=lambda name: None, extra=lambda name: "", digits
         mine = qv_of(name)
         cell = "" if mine is None or mine == name else f"  qv/{name} = {ratio(m[mine], median):.2f}"
         print(f"  {name:{width}s} {median * 1000:9.{digits}f} ms{extra(name)}{cell}")
+
+
+def print_operations(path, names, ops, unit):
+    times = collections.defaultdict(list)
+    checks = collections.defaultdict(set)
+    with open(path) as f:
+        for line in f:
+            runtime, op, ms, check = line.split()
+            times[(runtime, op)].append(float(ms))
+            checks[op].add(check)
+    names = [n for n in names if any(r == n for r, _ in times)]
+    width = max(len(op) for op in ops) + 1
+    for op in ops:
+        if len(checks[op]) != 1:
+            print(f"warning: {op} results differ between runtimes: {checks[op]}")
+    print(f"\nmedian ms per {unit}" + "".join(f"  {n:>9s}" for n in names)
+          + "".join(f"  qv/{n:<5s}" for n in names[1:]))
+    for op in ops:
+        medians = {n: statistics.median(times[(n, op)]) for n in names}
+        row = f"  {op:{width}s}" + "".join(f"  {medians[n]:9.2f}" for n in names)
+        row += "".join(f"  {ratio(medians['qv'], medians[n]):8.2f}" for n in names[1:])
+        print(row)
 
 
 def main():

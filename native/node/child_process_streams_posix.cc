@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
-#include "engine/activity.h"
+#include "engine/activities_by_id.h"
 #include "engine/session_record.h"
 #include "engine/value.h"
 #include "node/child_stdio.h"
@@ -84,6 +84,8 @@ class Child {
     if (reaped_) return ESRCH;
     return ::kill(pid_, signalNumber) == 0 ? 0 : errno;
   }
+
+  bool busy() const { return referenced && !finished; }
 
   bool referenced = true;
   bool finished = false;  // the last step ran: nothing more comes
@@ -248,32 +250,7 @@ class Child {
 
 // The session's running children: they keep the loop alive until their last
 // step ran, unless the script unreferenced them.
-class ChildProcesses : public Activity {
- public:
-  bool busy() const override {
-    for (const auto& [id, child] : children) {
-      if (child->referenced && !child->finished) return true;
-    }
-    return false;
-  }
-  void shutdown() override { children.clear(); }
-
-  static ChildProcesses& of(JSContext* ctx) {
-    SessionRecord& record = SessionRecord::of(ctx);
-    if (auto* found = record.find<ChildProcesses>()) return *found;
-    return record.add(std::make_unique<ChildProcesses>());
-  }
-  // The child of id, or null once it finished; finished children are dropped.
-  Child* find(JSContext* ctx, JSValueConst idValue) {
-    int64_t id = 0;
-    if (JS_ToInt64(ctx, &id, idValue)) return nullptr;
-    std::erase_if(children, [](const auto& entry) { return entry.second->finished; });
-    auto it = children.find(id);
-    return it == children.end() ? nullptr : it->second.get();
-  }
-
-  std::map<int64_t, std::unique_ptr<Child>> children;
-};
+class ChildProcesses : public ActivitiesById<ChildProcesses, Child> {};
 
 // The descriptors of the child's standard streams and of its channel: ours
 // (the parent's end of each pipe and of the channel's socket pair) and the
@@ -382,7 +359,7 @@ JSValue spawnChild(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   auto child = std::make_unique<Child>(record, JsValue(ctx, JS_DupValue(ctx, argv[5])), *pid,
                                        ends.ours[0], ends.ours[1], ends.ours[2], pidFd);
   child->start();
-  ChildProcesses::of(ctx).children.emplace(id, std::move(child));
+  ChildProcesses::of(ctx).items.emplace(id, std::move(child));
   JS_SetPropertyStr(ctx, result.get(), "id", JS_NewInt64(ctx, id));
   JS_SetPropertyStr(ctx, result.get(), "pid", JS_NewInt32(ctx, *pid));
   if (ends.channel >= 0)

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
-#include "engine/activity.h"
+#include "engine/activities_by_id.h"
 #include "engine/session_record.h"
 #include "engine/value.h"
 #include "node/engine_step.h"
@@ -99,7 +99,7 @@ class Channel {
 
   // Engine thread: whether the channel keeps the loop alive: while it is
   // referenced, and while bytes wait to be written.
-  bool busy() {
+  bool busy() const {
     if (finished) return false;
     std::lock_guard lock(mutex_);
     return referenced || !queue_.empty();
@@ -237,8 +237,8 @@ class Channel {
   JsValue onEvent_;
   FileDescriptor socket_;
   FileDescriptor wake_;
-  std::string partial_;  // channel thread: the start of a line still coming
-  std::mutex mutex_;     // guards the fields below
+  std::string partial_;       // channel thread: the start of a line still coming
+  mutable std::mutex mutex_;  // guards the fields below
   std::string queue_;
   bool closing_ = false;
   bool catchUp_ = false;
@@ -247,32 +247,7 @@ class Channel {
 };
 
 // The session's channels: each keeps the loop alive while busy.
-class Channels : public Activity {
- public:
-  bool busy() const override {
-    for (const auto& [id, channel] : channels) {
-      if (channel->busy()) return true;
-    }
-    return false;
-  }
-  void shutdown() override { channels.clear(); }
-
-  static Channels& of(JSContext* ctx) {
-    SessionRecord& record = SessionRecord::of(ctx);
-    if (auto* found = record.find<Channels>()) return *found;
-    return record.add(std::make_unique<Channels>());
-  }
-  // The channel of id, or null once it finished; finished channels are dropped.
-  Channel* find(JSContext* ctx, JSValueConst idValue) {
-    int64_t id = 0;
-    if (JS_ToInt64(ctx, &id, idValue)) return nullptr;
-    std::erase_if(channels, [](const auto& entry) { return entry.second->finished; });
-    auto it = channels.find(id);
-    return it == channels.end() ? nullptr : it->second.get();
-  }
-
-  std::map<int64_t, std::unique_ptr<Channel>> channels;
-};
+class Channels : public ActivitiesById<Channels, Channel> {};
 
 // ipcOpen(fd, onEvent) → the id of a channel over the socket fd, which it
 // owns from then on. onEvent(1, lines) brings complete lines (an array),
@@ -289,7 +264,7 @@ JSValue ipcOpen(JSContext* ctx, JSValueConst, JSValueConst* argv) {
   int64_t id = record.takeId();
   auto channel = std::make_unique<Channel>(record, JsValue(ctx, JS_DupValue(ctx, argv[1])), fd);
   channel->start();
-  Channels::of(ctx).channels.emplace(id, std::move(channel));
+  Channels::of(ctx).items.emplace(id, std::move(channel));
   return JS_NewInt64(ctx, id);
 }
 
