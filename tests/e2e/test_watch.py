@@ -342,10 +342,20 @@ def test_a_killed_watcher_takes_its_child_and_its_bundler_along(tmp_path, watch)
             os.killpg(watcher.proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+    # An exiting process loses its environment before its descriptors, so the
+    # port comes free a moment after the last tagged process is gone.
+    wait_until(lambda: port_is_free(port), f"port {port} to be free")
+
+
+def port_is_free(port):
     with socket.socket() as s:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind(("127.0.0.1", port))
-        s.listen()
+        try:
+            s.bind(("127.0.0.1", port))
+            s.listen()
+        except OSError:
+            return False
+    return True
 
 
 def test_edits_made_while_builds_run_are_never_lost(tmp_path, watch):
