@@ -281,13 +281,25 @@
       const file = parse();
       if (file && file.text === text) {
         // The checker keys what it learns of a node by the node's number,
-        // counted from one in each process; the binder numbers the nodes of
-        // dynamically named assignments, and a file kept with such numbers
-        // would share them with other nodes when read back.
-        const numbered = ts.getNodeId({});
+        // counted from one in each process. The binder numbers some nodes
+        // (module blocks and their members, dynamically named assignments):
+        // they are kept unnumbered, as read back they would share their
+        // numbers with other nodes; this run's tree keeps its numbers.
+        const first = ts.getNodeId({}) + 1;
         ts.bindSourceFile(file, options);
-        if (ts.getNodeId({}) === numbered + 1) {
+        const end = ts.getNodeId({});
+        const numbered = [];
+        if (end > first) {
+          const visit = (node) => {
+            if (node.id >= first && node.id < end) numbered.push([node, node.id]);
+            ts.forEachChild(node, visit);
+          };
+          visit(file);
+        }
+        if (numbered.length === end - first) {
+          for (const [node] of numbered) node.id = 0;
           host.saveTree(key, text, file, [...prototypes, file.setExternalModuleIndicator]);
+          for (const [node, id] of numbered) node.id = id;
         }
       }
       return file;
